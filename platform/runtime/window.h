@@ -69,22 +69,22 @@ bool IsStickyWindow(int window);
 
 // What WaitWindowEvent returns.
 enum Event : int {
-  EventNone = 0,         // the timeout passed without an event
-  EventGadgetKind = 1,   // a gadget changed; EventGadget() and EventType() tell which and how
-  EventCloseWindow = 2,  // the user asked to close EventWindow(); the window is still open
-  EventTimer = 3,        // a window timer expired; EventTimer() is its id
+  Event_None = 0,         // the timeout passed without an event
+  Event_Gadget = 1,       // a gadget changed; EventGadget() and EventType() tell which and how
+  Event_CloseWindow = 2,  // the user asked to close EventWindow(); the window is still open
+  Event_Timer = 3,        // a window timer expired; EventTimer() is its id
 };
 
 // EventType() of a gadget event.
 enum EventTypes : int {
-  EventTypeLeftClick = 1,  // a button or option was clicked, a list row was picked
-  EventTypeChange = 2,     // a string field's text was edited
+  EventType_LeftClick = 1,  // a button or option was clicked, a list row was picked
+  EventType_Change = 2,     // a string field's text was edited
 };
 
 // Waits for the next event of the calling thread's windows, for at most `timeoutMs` milliseconds
 // (negative: no limit; 0: only look). Pending paints, timers and callback messages of this thread's
 // windows are dispatched while waiting. Events of one thread come out in the order they happened.
-// Returns the event kind, or EventNone when the time passed or the thread owns no window any more
+// Returns the event kind, or Event_None when the time passed or the thread owns no window any more
 // (so that a loop over a thread without windows cannot wait for ever).
 int WaitWindowEvent(int timeoutMs = -1);
 // WaitWindowEvent(0).
@@ -113,7 +113,7 @@ bool SetWindowCallback(WindowCallback callback, int window);
 // ---- Timers --------------------------------------------------------------------------------------
 
 // Adds (or restarts) timer `timer` of `window`, firing every `periodMs` milliseconds (>= 1) as an
-// EventTimer on the owning thread. Expirations coalesce: one event is queued at a time per timer.
+// Event_Timer on the owning thread. Expirations coalesce: one event is queued at a time per timer.
 bool AddWindowTimer(int window, int timer, int periodMs);
 bool RemoveWindowTimer(int window, int timer);
 

@@ -1,5 +1,5 @@
 // Win32 USER stand-ins that act on windows: painting, redraw requests, window and client
-// geometry, the cursor position, and a message box. Names and argument orders follow Win32.
+// geometry and the cursor position. Names and argument orders follow Win32.
 //
 // Windows themselves are opened, closed and served by the runtime (runtime/window.h); an HWND is the
 // handle it hands out (rt::WindowID). Handles are checked: a stale, foreign or null HWND makes every
@@ -8,15 +8,10 @@
 
 #include <cstdint>
 
-#include "gdi/gdi.h"  // HDC, HRGN, RECT, POINT, BOOL, UINT, DWORD, BYTE
+#include "gdi/gdi.h"       // HDC, HRGN, RECT, POINT
+#include "win32/kernel.h"  // HWND, WPARAM, LPARAM, LRESULT, BOOL, UINT; MessageBoxA lives there
 
 namespace win {
-
-struct HWND__;
-using HWND = HWND__*;  // an opaque value, never dereferenced
-using WPARAM = uintptr_t;
-using LPARAM = intptr_t;
-using LRESULT = intptr_t;
 
 // Messages a window callback receives.
 constexpr UINT WM_MOVE = 0x0003;
@@ -94,13 +89,5 @@ int GetWindowTextA(HWND hwnd, char* text, int maxCount);
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
 int GetSystemMetrics(int index);
-
-// MessageBoxA types and results.
-constexpr UINT MB_OK = 0x0000;
-constexpr UINT MB_ICONERROR = 0x0010;
-constexpr int IDOK = 1;
-// Shows the message (on standard error under the headless host; a Qt message box under the Qt host,
-// without waiting for the GUI thread) and returns IDOK.
-int MessageBoxA(HWND hwnd, const char* text, const char* caption, UINT type);
 
 }  // namespace win
