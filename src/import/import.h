@@ -1,4 +1,123 @@
+// Bringing pictures into the SuperBuffers and the small operations built on them: loading from
+// files, bitmaps, device contexts and runtime images; size queries; sub-image copies and crops to
+// the visible pixels; rectangle fills.
+//
+// Every image made here belongs to the caller, who frees it with FreeBufferImage. Failure is a
+// none (nullptr / NULL / 0) result; a failed call leaves the SuperBuffers as they were.
+//
+// Sections: [flags and records] [loading] [conversion, used inside the subsystem] [sizes, copies
+//           and crops] [fills]
 #pragma once
 
+#include <cstdint>
+#include <string>
+
+#include "gdi/gdi.h"
+#include "runtime/image.h"
+
 namespace qv {
+
+struct BufferImage;
+struct BufferNode;
+
+// ---------------------------------------------------------------------------------------------
+// [flags and records]
+
+// Load flags; other bits are ignored.
+constexpr int32_t LoadViaIcon = 2;        // decoded pictures take the opacity of alpha-0 pixels
+                                          // from an icon mask made through an image list
+constexpr int32_t LoadStraightAlpha = 8;  // store pixels as they are, not premultiplied
+
+// Crop sides; they combine by OR. Only the lowest byte of the argument counts, and a lowest byte
+// of 0 means all four sides.
+constexpr int32_t CropLeft = 1;
+constexpr int32_t CropTop = 2;
+constexpr int32_t CropRight = 4;
+constexpr int32_t CropBottom = 8;
+
+// What CropBufferImage cut off: columns at the left, rows at the top, columns at the right, rows
+// at the bottom. Laid out as four consecutive int32 values.
+struct CropMargins {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// [loading]
+
+// Sets the prefix put before every file name that LoadBufferImage receives; a backslash is added
+// when the path does not end with one (so "" gives "\"). Returns 1.
+int32_t SetBufferImageFolder(const std::string& path);
+
+// Loads an icon, BMP, PNG or JPEG file (folder prefix + name; backslashes separate folders).
+// width / height ask for a size, 0 keeps the picture's own size on that side. flags: LoadViaIcon,
+// LoadStraightAlpha. Returns a new image or nullptr (missing, empty, directory or unreadable
+// file, no room); on failure nothing in the SuperBuffers changes.
+BufferImage* LoadBufferImage(const std::string& fileName, int32_t width, int32_t height,
+                             int32_t flags);
+
+// A copy of a 32- or 24-bit runtime image; nullptr for no image. The runtime image stays the
+// caller's.
+BufferImage* CreateBufferImageFromImage(rt::ImageHandle image);
+
+// ---------------------------------------------------------------------------------------------
+// [conversion, used inside the subsystem]
+
+// A new top-down 32-bit bitmap holding the icon or bitmap `handle`: 24-bit pixels become opaque
+// (or take the icon's mask), alpha-0 pixels of an icon take their opacity from its mask. With
+// `premultiply` the colours are multiplied by alpha (integer, truncated). The caller deletes the
+// result with DeleteObject; `handle` stays the caller's. NULL for anything without pixels.
+win::HBITMAP ConvertTo32BitBitmap(win::HANDLE handle, bool premultiply);
+
+// A new image holding the bitmap's pixels as they are; nullptr on failure (no image is left).
+BufferImage* CreateBufferImageFromBitmap(win::HBITMAP bitmap);
+// The same for the bitmap selected into `dc`.
+BufferImage* CreateBufferImageFromDC(win::HDC dc);
+
+// Copies the bitmap (or the bitmap selected into `dc`) from its (0, 0) into the image's node, as
+// much as the node holds. Returns the image's node when done, nullptr when nothing could be read.
+BufferNode* CopyBitmapToBufferImage(win::HBITMAP bitmap, BufferImage* image);
+BufferNode* CopyDCToBufferImage(win::HDC dc, BufferImage* image);
+
+// A new 32-bit runtime image of the bitmap's size whose pixels are black with the bitmap's alpha
+// (byte 3 of each 32-bit pixel). The caller frees it with rt::FreeImage; 0 on failure.
+rt::ImageHandle BitmapToAlphaMask(win::HBITMAP bitmap);
+
+// ---------------------------------------------------------------------------------------------
+// [sizes, copies and crops]
+
+// The width / height of an icon (its colour bitmap), a GDI bitmap or a BufferImage; 0 for none
+// or for anything else.
+int32_t BufferImageWidth(const void* handle);
+int32_t BufferImageHeight(const void* handle);
+
+// A new image holding the rectangle (x, y, width, height) of the source, clipped to the source by
+// the copy. nullptr unless x >= 0, y >= 0, width > 0 and height > 0.
+BufferImage* CopyBufferImageRect(BufferImage* source, int32_t x, int32_t y, int32_t width,
+                                 int32_t height);
+
+// A new image without the fully transparent outer columns and rows on the chosen sides (see the
+// Crop* flags); the image itself is not changed. `margins` (may be nullptr) receives what was
+// cut, and is filled even when the result is nullptr (no visible pixel on a chosen side).
+BufferImage* CropBufferImage(BufferImage* image, CropMargins* margins, int32_t sides);
+// CropBufferImage on all four sides, without margins.
+BufferImage* AutoCropBufferImage(BufferImage* image);
+
+// ---------------------------------------------------------------------------------------------
+// [fills]
+
+// Fills (x, y, width, height) of the image with an RGBA colour blended by its alpha (255
+// replaces, 0 changes nothing); a negative width or height stands for the whole image. The area
+// is cut at the image's edges. While the image has layers, the fill goes into the layer cache,
+// or nowhere when it lies wholly outside the layers' bounds. Returns 1 when skipped that way,
+// else 0. Under Direct2D the fill must be inside BeginBufferDraw / EndBufferDraw.
+int32_t FillBufferImageRect(BufferImage* image, int32_t x, int32_t y, int32_t width,
+                            int32_t height, uint32_t colour);
+
+// Fills the edge rectangle (left, top, right, bottom exclusive; image coordinates) the same way,
+// without the layer rule. Returns 0.
+int32_t FillBufferImageBounds(BufferImage* image, const win::RECT& rect, uint32_t colour);
+
 }  // namespace qv
