@@ -51,9 +51,11 @@ bool DecodeBmp(const uint8_t* data, size_t size, Picture& out, const DecodeLimit
 struct IconImage {
   Picture picture;            // alpha from the image's own alpha, else from its AND mask
   std::vector<uint8_t> mask;  // width * height bytes, top-down: 1 where the AND mask is set
-                              // (transparent), 0 where it is clear (opaque)
+                              // (transparent), 0 where it is clear (opaque); for PNG images and
+                              // 32-bit images stored without a mask, 1 where alpha is 0
   uint16_t bitCount = 0;      // bits per pixel of the stored colour image (32 for PNG entries)
   bool isPng = false;
+  bool alphaFromMask = false;  // the colour image has no alpha of its own
 };
 
 // Every image of an icon (.ico) file, in directory order. Images that cannot be decoded are left

@@ -1,0 +1,120 @@
+// JPEG decoding through libjpeg-turbo, from memory.
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <new>
+
+#include "runtime/decode.h"
+
+namespace rt {
+namespace {
+
+// A progressive file may hold any number of tiny scans, each making the decoder walk every block
+// again; real files have a handful.
+constexpr int kMaxScans = 500;
+constexpr uint64_t kMaxDecoderMemory = uint64_t{1} << 30;
+
+struct ErrorManager {
+  jpeg_error_mgr base;
+  jmp_buf jump;
+};
+
+void FailDecode(j_common_ptr cinfo) { longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
+
+// libjpeg only warns about data that ends early or breaks off, and then fills the rest of the
+// picture with grey; a picture that is partly invented is reported as none instead.
+void OnMessage(j_common_ptr cinfo, int level) {
+  if (level < 0) {
+    int code = cinfo->err->msg_code;
+    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) FailDecode(cinfo);
+  }
+}
+
+void SilentOutput(j_common_ptr) {}
+
+void LimitScans(j_common_ptr common) {
+  auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+  if (cinfo->progressive_mode && cinfo->input_scan_number > kMaxScans) FailDecode(common);
+}
+
+void CmykRowToBgra(const JSAMPLE* in, uint8_t* out, JDIMENSION width, bool inverted) {
+  for (JDIMENSION x = 0; x < width; ++x, in += 4, out += 4) {
+    unsigned c = in[0], m = in[1], y = in[2], k = in[3];
+    // Adobe writes CMYK inverted (0 = full ink); others write it plainly.
+    if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+    out[0] = uint8_t(y * k / 255);
+    out[1] = uint8_t(m * k / 255);
+    out[2] = uint8_t(c * k / 255);
+    out[3] = 255;
+  }
+}
+
+// Only plain locals live in this frame: FailDecode longjmps straight back to its setjmp.
+bool ReadJpeg(const uint8_t* data, size_t size, Picture* out, uint64_t maxPixels) {
+  jpeg_decompress_struct cinfo;
+  ErrorManager err;
+  jpeg_progress_mgr progress;
+  cinfo.err = jpeg_std_error(&err.base);
+  err.base.error_exit = FailDecode;
+  err.base.emit_message = OnMessage;
+  err.base.output_message = SilentOutput;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    out->Clear();
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  cinfo.mem->max_memory_to_use =
+      long(std::min<uint64_t>(kMaxDecoderMemory, maxPixels * 16 + (uint64_t{16} << 20)));
+  progress.progress_monitor = LimitScans;
+  cinfo.progress = &progress;
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&cinfo, TRUE);
+
+  if (cinfo.image_width > unsigned(kMaxPictureSide) || cinfo.image_height > unsigned(kMaxPictureSide) ||
+      uint64_t(cinfo.image_width) * cinfo.image_height > maxPixels)
+    FailDecode(reinterpret_cast<j_common_ptr>(&cinfo));
+  bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+  jpeg_start_decompress(&cinfo);
+  if (cinfo.output_components != 4) FailDecode(reinterpret_cast<j_common_ptr>(&cinfo));
+
+  JDIMENSION width = cinfo.output_width;
+  size_t rowBytes = size_t(width) * 4;
+  JSAMPARRAY cmykRow = cmyk ? (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
+                                                         JPOOL_IMAGE, JDIMENSION(rowBytes), 1)
+                            : nullptr;
+  // Rows are appended as they are decoded, so a header that promises more than the data holds
+  // fails at the end of the data, before its whole size has been reserved.
+  out->pixels.clear();
+  while (cinfo.output_scanline < cinfo.output_height) {
+    size_t y = cinfo.output_scanline;
+    try {
+      out->pixels.resize((y + 1) * rowBytes);
+    } catch (const std::bad_alloc&) {
+      FailDecode(reinterpret_cast<j_common_ptr>(&cinfo));
+    }
+    JSAMPROW row = cmyk ? cmykRow[0] : out->pixels.data() + y * rowBytes;
+    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) FailDecode(reinterpret_cast<j_common_ptr>(&cinfo));
+    if (cmyk) CmykRowToBgra(row, out->pixels.data() + y * rowBytes, width, cinfo.saw_Adobe_marker);
+  }
+  out->width = int32_t(width);
+  out->height = int32_t(cinfo.output_height);
+  out->hasAlpha = false;
+  // No jpeg_finish_decompress: it would read on to the end marker, and every row is already here.
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+}  // namespace
+
+bool DecodeJpeg(const uint8_t* data, size_t size, Picture& out, const DecodeLimits& limits) {
+  out.Clear();
+  if (!data || size < 3 || data[0] != 0xFF || data[1] != 0xD8) return false;
+  return ReadJpeg(data, size, &out, limits.maxPixels);
+}
+
+}  // namespace rt
