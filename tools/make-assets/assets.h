@@ -1,0 +1,19 @@
+// The pictures the demo loads from its Icons folder, each drawn from scratch here.
+#pragma once
+
+#include <string>
+
+#include "canvas.h"
+
+namespace assets {
+
+Canvas DrawBackground();                 // 800 x 600 evening sky over hills
+Canvas DrawBoingBall();                  // red and white checkered ball with a soft rim
+Canvas DrawMask(int which);              // the four alpha masks, `which` 0..3
+const char* MaskFileName(int which);
+Canvas DrawBorder();                     // the frame picture cut by the border code
+
+// Writes the seven Office icons into `folder`; false when a file cannot be written.
+bool WriteOfficeIcons(const std::string& folder);
+
+}  // namespace assets
