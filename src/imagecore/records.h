@@ -1,4 +1,163 @@
+// The image subsystem's records: the global state, SuperBuffers and their packing-tree nodes,
+// image handles and their layers.
+//
+// Lists are std::list throughout: pointers and iterators to elements stay valid while other
+// elements are appended or erased, so a walk may go on while the allocator appends a buffer or a
+// node, and a handle is simply the address of its element. Every list and every field of a
+// SuperBuffer or BufferNode is read and changed only with SuperBufferMutex held (SuperBufferLock,
+// imagecore.h), except where a field's comment says otherwise.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <list>
+#include <string>
+#include <unordered_map>
+
+#include "d2d/d2d.h"        // D2DRef
+#include "gdi/gdi.h"        // HDC, HBITMAP, HRGN, RECT, GdiAlphaBlendProc
+#include "runtime/image.h"  // rt::ImageHandle
+#include "win32/kernel.h"   // CRITICAL_SECTION, HMODULE
+
 namespace qv {
+
+// ---------------------------------------------------------------------------------------------
+// Rendering driver
+using RenderingDriver = std::int32_t;
+constexpr RenderingDriver DriverNone = -1;  // set by the application just before it chooses
+constexpr RenderingDriver DriverGDI = 0;
+constexpr RenderingDriver DriverDirect2D = 1;
+
+// Direct2D is offered only from this OSVersionCode on.
+constexpr std::int32_t kDirect2DMinVersionCode = 70;
+
+constexpr std::int32_t kBufferImageMagic = 1337;
+constexpr std::int32_t kBorderImageMagic = 1338;
+
+struct SuperBuffer;
+struct BufferNode;
+struct BufferImage;
+struct BorderImage;  // border/border.h
+
+// ---------------------------------------------------------------------------------------------
+// Mask and region objects: elements of ImageSubSystem::masks; the handle is the element's address.
+// Exactly one field is set: an opacity mask holds `image` (DriverGDI: a 32-bit runtime image, black
+// with the source alpha) or `target` (DriverDirect2D: an A8 bitmap render target); a region object
+// holds `region`. The subsystem owns the object for the rest of the run.
+struct MaskObject {
+  rt::ImageHandle image = 0;
+  D2DRef target = 0;
+  win::HRGN region = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// One node of a SuperBuffer's packing tree (an element of its buffer's `nodes`).
+struct BufferNode {
+  SuperBuffer* buffer = nullptr;
+  BufferNode* child1 = nullptr;  // after a split: the part that received the request
+  BufferNode* child2 = nullptr;  // after a split: the remainder
+  win::RECT rect{0, 0, 0, 0};    // buffer pixels, right and bottom exclusive
+  // Non-null marks a leaf in use: its BufferImage, or the node itself between AllocateBufferNode
+  // and the caller storing its image.
+  void* owner = nullptr;
+  BufferNode* nextRoot = nullptr;  // on a root made by growth: the root it replaced
+
+  // Largest free-leaf width and height below this node (subtree skipping during the search).
+  // Upper bounds only: the search result is the same as a walk of every leaf.
+  std::int32_t spanW = 0;
+  std::int32_t spanH = 0;
+};
+
+// A shared surface holding the pixels of many images (an element of ImageSubSystem::superBuffers).
+struct SuperBuffer {
+  win::HDC dc = nullptr;  // DriverGDI: memory DC; `surface` is selected into it for one call only
+  // DriverGDI: the HBITMAP of `image`; DriverDirect2D: a bitmap render target (D2DRef).
+  // Read it through SurfaceBitmap / SurfaceTarget.
+  std::uintptr_t surface = 0;
+  rt::ImageHandle image = 0;  // DriverGDI: the runtime image owning the bottom-up 32-bit DIB
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  float percentUsed = 0.0f;  // 100 / (width * height) * usedArea
+  float usedArea = 0.0f;     // every allocation ever made here; freeing does not lower it
+  std::uint8_t enabled = 0;  // 0: the allocator skips this buffer
+  std::uint8_t isDirect2D = 0;
+  std::list<BufferNode> nodes;  // owns every node of every tree of this buffer
+  BufferNode* root = nullptr;   // newest root; older roots follow through nextRoot
+};
+
+inline win::HBITMAP SurfaceBitmap(const SuperBuffer& buffer) {
+  return reinterpret_cast<win::HBITMAP>(buffer.surface);
+}
+inline D2DRef SurfaceTarget(const SuperBuffer& buffer) { return D2DRef(buffer.surface); }
+
+// ---------------------------------------------------------------------------------------------
+// Layers over an image (import/layers.h works them).
+struct Layer {
+  void* image = nullptr;  // BufferImage* or BorderImage*, as isBorder says
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::uint8_t isBorder = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The image handle (an element of ImageSubSystem::bufferImages). Owns no pixels: they are
+// node->rect of node->buffer. Public operations take and return BufferImage*; none is nullptr.
+struct BufferImage {
+  std::int32_t magic = kBufferImageMagic;
+  BufferNode* node = nullptr;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::list<Layer> layers;             // oldest first
+  win::RECT layerBounds{0, 0, 0, 0};   // base-image coordinates
+  BufferImage* layerCache = nullptr;   // made with the first layer, kept for the base's life
+  std::uint8_t layersDirty = 0;
+  MaskObject* mask = nullptr;          // no operation sets it
+};
+
+// The LayerSet of an image is four of its own fields; this is a view of them.
+struct LayerSet {
+  std::list<Layer>& layers;
+  win::RECT& layerBounds;
+  BufferImage*& layerCache;
+  std::uint8_t& layersDirty;
+};
+inline LayerSet LayerSetOf(BufferImage& image) {
+  return LayerSet{image.layers, image.layerBounds, image.layerCache, image.layersDirty};
+}
+
+// ---------------------------------------------------------------------------------------------
+// The subsystem's one global state.
+struct ImageSubSystem {
+  RenderingDriver driver = DriverGDI;
+  // Nesting depth of open drawing batches; a plain counter, changed by the drawing thread only.
+  std::int32_t batchDepth = 0;
+  win::CRITICAL_SECTION mutex{nullptr};  // SuperBufferMutex, re-entrant
+  std::list<SuperBuffer> superBuffers;   // oldest first
+  std::list<BufferImage> bufferImages;
+  std::list<MaskObject> masks;
+  std::list<BorderImage> borderImages;   // element type completed by border/border.h
+  D2DRef d2dTarget = 0;                  // the DC render target, parent of every Direct2D surface
+  win::HMODULE gdi32 = nullptr;
+  win::GdiAlphaBlendProc gdiAlphaBlend = nullptr;
+  std::string imageFolder;               // LoadBufferImage's prefix; read and written unlocked
+  rt::ImageHandle fillScratch = 0;
+  BufferImage* squeezeScratch = nullptr;
+  std::int32_t squeezeScratchWidth = 0;
+  std::int32_t squeezeScratchHeight = 0;
+  BufferImage* edgeScratch = nullptr;
+  std::int32_t edgeScratchWidth = 0;
+  std::int32_t edgeScratchHeight = 0;
+  std::int32_t debugSelectedIndex = 0;
+  // "SuperBuffer Memory Dump: Index ", "SuperBuffer List: Rendering Driver = ", "Status: "
+  std::array<std::string, 3> debugTexts;
+
+  // Where each live image sits in bufferImages, so that a handle can be checked and unlinked
+  // without a walk of the list (FreeBufferImage accepts garbage).
+  std::unordered_map<const void*, std::list<BufferImage>::iterator> bufferImageIndex;
+};
+
+extern ImageSubSystem imageSubSystem;
+
 }  // namespace qv
