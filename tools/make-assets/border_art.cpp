@@ -2,9 +2,11 @@
 //
 // Its layout is chosen so that margin detection has something real to find: a transparent
 // interior closed on all sides, a round boss in each corner, a recessed plaque (the cap) next to
-// each corner, and between the plaques a row of beads repeating every kPeriod pixels. The two
-// plaques of a side sit at different depths, so no column of one matches a column of the other
-// or of the beads, and the longest matching pair of lines falls inside the beads.
+// each corner, and between the plaques a twisted rope repeating every kPeriod pixels. The rope's
+// inner edge leans one way (a slow ramp, then a step), so every line within one period has its
+// own outline and only lines a whole number of periods apart match: the detected span then tiles
+// without a seam. The two plaques of a side sit at different depths, so no line of one matches a
+// line of the other or of the rope.
 #include <algorithm>
 #include <cmath>
 
@@ -14,16 +16,16 @@ namespace assets {
 namespace {
 
 constexpr int kWidth = 300, kHeight = 220;
-constexpr float kBand = 26.0f;       // inner edge of the frame between beads
-constexpr float kBeadRadius = 6.5f;  // beads hang below the inner edge
-constexpr int kPeriod = 20, kBeadCentre = 13;
+constexpr float kBand = 26.0f;   // inner edge of the frame where a rope twist begins
+constexpr float kTwistDepth = 7.0f;  // how far a twist reaches below kBand at its end
+constexpr int kPeriod = 20;
 constexpr int kCapStart = 33, kCapLength = 24;       // plaques run from the hole's corner
 constexpr float kStartCapEdge = 21.3f, kEndCapEdge = 23.6f;
 constexpr int kPatternStart = kCapStart + kCapLength;  // 57
 
 struct Sample {
   float distance;  // signed distance to the band's inner outline, negative inside the frame
-  int part;        // 0 plain frame, 1 bead, 2 plaque
+  int part;        // 0 plain frame, 1 rope, 2 plaque
 };
 
 // One side of the frame, measured along it (`along`, from its start) and across it (`depth`,
@@ -35,23 +37,26 @@ Sample SideSample(float along, float depth, int length) {
   Sample s{depth - kBand, 0};
   if (column >= kPatternStart && column < length - kPatternStart) {
     // The phase is taken from the integer column so that every period is bit-identical.
+    // With 7 pixels over 20 columns, the twist's edge falls at a different fraction of a pixel
+    // in each column of a period.
     int phase = (column - kPatternStart) % kPeriod;
-    float bead = CircleDistance(phase + (along - column), depth, kBeadCentre, kBand, kBeadRadius);
-    if (bead < s.distance) s = {bead, 1};
+    float edge = kBand + kTwistDepth * (phase + 0.5f) / kPeriod;
+    s = {depth - edge, 1};
   }
   return s;
 }
 
 Colour Shade(int part, float depth, float along) {
   const Colour goldLight{0.98f, 0.86f, 0.50f, 1}, goldDark{0.62f, 0.42f, 0.14f, 1};
-  if (part == 1) {
-    float d = std::hypot(std::fmod(along, static_cast<float>(kPeriod)) - kBeadCentre - 1.5f, depth - kBand + 2.0f);
-    return Mix(Colour{1.0f, 0.97f, 0.92f, 1}, Colour{0.72f, 0.66f, 0.60f, 1}, Clamp01(d / 7.0f));
+  if (part == 1 && depth > 14.0f) {
+    // Strands of the rope run diagonally, one per period.
+    float t = std::fmod(along - kPatternStart + (depth - 14.0f) * 1.6f + 400.0f, static_cast<float>(kPeriod)) / kPeriod;
+    float ridge = 0.5f + 0.5f * std::cos(t * 2.0f * 3.14159265f);
+    return Mix(Colour{0.52f, 0.34f, 0.10f, 1}, Colour{1.0f, 0.92f, 0.62f, 1}, ridge);
   }
   if (part == 2) {
-    float rivet = std::hypot(std::fmod(along, 1e4f), 0);  // placeholder for symmetry of the code below
-    (void)rivet;
-    return Mix(Colour{0.55f, 0.08f, 0.12f, 1}, Colour{0.30f, 0.02f, 0.06f, 1}, Clamp01(depth / 22.0f));
+    // Enamel plaque with a darker rim towards the frame's inside.
+    return Mix(Colour{0.62f, 0.10f, 0.14f, 1}, Colour{0.30f, 0.02f, 0.06f, 1}, Clamp01((depth - 6.0f) / 16.0f));
   }
   return Mix(goldLight, goldDark, Clamp01(depth / kBand));
 }
