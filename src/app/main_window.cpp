@@ -1,0 +1,55 @@
+#include "app/main_window.h"
+
+#include <cmath>
+#include <mutex>
+
+#include "app/demo_state.h"
+#include "border/border.h"
+#include "imagecore/imagecore.h"
+#include "runtime/window.h"
+#include "transfer/transfer.h"
+
+namespace qv {
+namespace {
+
+int RoundToInt(float value) { return static_cast<int>(std::nearbyint(value)); }
+
+void DrawBalls(AppState& app) {
+  std::lock_guard<std::mutex> lock(app.ballMutex);
+  for (const Ball& ball : app.balls) {
+    DrawBufferImageStretched(ball.image, 0, 0, -1, -1, app.backBuffer, RoundToInt(ball.x),
+                             RoundToInt(ball.y), -1, -1, ball.alpha);
+  }
+}
+
+}  // namespace
+
+void ComposeDemoFrame(int mouseX, int mouseY) {
+  AppState& app = App();
+  BeginBufferDraw();
+  DrawBufferImage(app.background, 0, 0, app.windowWidth, app.windowHeight, app.backBuffer, 0, 0);
+  DrawBalls(app);
+  DrawBorderImage(app.backBuffer, app.border, 0, 0, mouseX, mouseY, 255);
+  EndBufferDraw();
+}
+
+win::LRESULT MainWindowCallback(win::HWND window, win::UINT message, win::WPARAM wParam,
+                                win::LPARAM lParam) {
+  if (message == win::WM_ERASEBKGND) return 1;
+  if (message != win::WM_PAINT) return rt::ProcessDefault;
+
+  win::POINT mouse{};
+  win::GetCursorPos(&mouse);
+  win::ScreenToClient(window, &mouse);
+  ComposeDemoFrame(mouse.x, mouse.y);
+
+  win::PAINTSTRUCT paint{};
+  win::HDC dc = win::BeginPaint(window, &paint);
+  if (dc != nullptr) {
+    DrawBufferImageToDC(App().backBuffer, dc);
+    win::EndPaint(window, &paint);
+  }
+  return 0;
+}
+
+}  // namespace qv

@@ -1,0 +1,92 @@
+#include "app/scripted_session.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "app/demo_state.h"
+#include "debugui/debugui.h"
+#include "runtime/snapshot.h"
+#include "runtime/window.h"
+#include "runtime/window_input.h"
+#include "win32/user.h"
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// Lets a few frames go by so that the window shows the latest state.
+void LetFramesPass(int window) {
+  std::this_thread::sleep_for(150ms);
+  rt::WaitWindowIdle(window, 1000);
+}
+
+void PlaySession(const std::string& folder) {
+  if (!WaitFor([] { return rt::IsGadget(OkayGadget) && rt::IsWindow(DriverDialogId); }, 10s)) return;
+  rt::WaitWindowIdle(DriverDialogId, 1000);
+  rt::SaveWindowSnapshot(DriverDialogId, folder + "/driver-dialog.png");
+  rt::InjectGadgetClick(OkayGadget);
+
+  if (!WaitFor([] { return rt::IsGadget(DebugUIButtonGadget); }, 20s)) return;
+  LetFramesPass(MainWindowId);
+
+  // The mouse sweeps across the middle of the main window; the border's bar follows its x.
+  win::POINT origin{0, 0};
+  win::ClientToScreen(rt::WindowID(MainWindowId), &origin);
+  for (int x = 0; x <= 800; x += 20) {
+    rt::InjectMouseMove(origin.x + x, origin.y + 300);
+    std::this_thread::sleep_for(20ms);
+    if (x == 400) {
+      LetFramesPass(MainWindowId);
+      rt::SaveWindowSnapshot(MainWindowId, folder + "/main-mouse-400.png");
+    }
+  }
+  rt::InjectMouseMove(origin.x + 600, origin.y + 200);
+
+  rt::InjectGadgetClick(Fps60Gadget);
+  rt::InjectGadgetText(BallCountGadget, "50");
+  LetFramesPass(MainWindowId);
+
+  rt::InjectGadgetClick(DebugUIButtonGadget);
+  if (WaitFor([] { return rt::IsGadget(listGadget.load()) && rt::CountGadgetItems(listGadget.load()) > 1; },
+              10s)) {
+    rt::InjectItemSelect(listGadget.load(), 1);
+    // One table refresh (100 ms) and one dump repaint (200 ms) pick the selection up.
+    std::this_thread::sleep_for(600ms);
+    rt::WaitWindowIdle(dumpWindow.load(), 1000);
+  }
+  LetFramesPass(MainWindowId);
+
+  const int written = rt::SaveWindowSnapshots(folder, "window");
+  std::printf("quorvane-demo: no display, so a scripted session ran on the headless host.\n"
+              "quorvane-demo: snapshots written to %s: window-0.png (main), window-1.png (Settings)"
+              " and %d more of the SuperBuffer debug UI, plus driver-dialog.png and"
+              " main-mouse-400.png\n",
+              std::filesystem::absolute(folder).c_str(), written > 2 ? written - 2 : 0);
+  std::fflush(stdout);
+  rt::InjectCloseRequest(SettingsWindowId);
+}
+
+}  // namespace
+
+void StartScriptedSession(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  std::thread(PlaySession, folder).detach();
+}
+
+}  // namespace qv

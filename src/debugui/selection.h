@@ -1,0 +1,12 @@
+#pragma once
+// Internal to the debug UI.
+#include <cstddef>
+#include <cstdint>
+
+namespace qv {
+
+// The selected row brought to a valid buffer index: past the end becomes the last buffer, no
+// selection (negative) becomes 0. With no buffer at all the result is -1.
+int32_t ClampDebugSelection(int32_t selected, size_t bufferCount);
+
+}  // namespace qv
