@@ -1,0 +1,303 @@
+// Bitmaps: creation, queries, GetDIBits and deletion.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "gdi/gdi_internal.h"
+
+namespace win {
+namespace gdi {
+namespace {
+
+constexpr int32_t kMaxSide = 32767;
+constexpr uint64_t kMaxBytes = uint64_t{256} << 20;
+
+int32_t RowBytes(int32_t width, int32_t bpp, int32_t align) {
+  const int64_t bits = int64_t(width) * bpp;
+  const int64_t unit = int64_t(align) * 8;
+  return int32_t((bits + unit - 1) / unit * align);
+}
+
+pixman_format_code_t FormatOf(int32_t bpp) {
+  return bpp == 32 ? PIXMAN_a8r8g8b8 : PIXMAN_r8g8b8;
+}
+
+}  // namespace
+
+Bitmap::~Bitmap() {
+  if (image) pixman_image_unref(image);
+  std::free(memory);
+}
+
+std::unique_ptr<Bitmap> MakeBitmap(int32_t width, int32_t height, int32_t bpp, bool topDown) {
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
+  if (bpp != 1 && bpp != 24 && bpp != 32) return nullptr;
+  const int32_t stride = RowBytes(width, bpp, 4);
+  const uint64_t bytes = uint64_t(stride) * uint64_t(height);
+  if (bytes > kMaxBytes) return nullptr;
+  auto b = std::make_unique<Bitmap>();
+  b->memory = static_cast<uint8_t*>(std::calloc(bytes, 1));
+  if (!b->memory) return nullptr;
+  b->width = width;
+  b->height = height;
+  b->bpp = bpp;
+  b->stride = stride;
+  b->topDown = topDown;
+  if (bpp != 1) {
+    b->image = pixman_image_create_bits(FormatOf(bpp), width, height,
+                                        reinterpret_cast<uint32_t*>(b->Row(0)), int(b->RowStep()));
+    if (!b->image) return nullptr;
+  }
+  return b;
+}
+
+Bitmap* StockBitmapLocked() {
+  static Bitmap* stock = nullptr;
+  if (!stock) {
+    auto b = MakeBitmap(1, 1, 1, true);
+    if (!b) return nullptr;
+    b->isDib = false;
+    b->stock = true;
+    Bitmap* raw = b.get();
+    const uintptr_t handle = RegisterLocked(ObjectKind::Bitmap, std::move(b));
+    if (!handle) return nullptr;
+    raw->handle = handle;
+    stock = raw;
+  }
+  return stock;
+}
+
+uint32_t ReadPixelBGRA(const Bitmap& b, int32_t x, int32_t y) {
+  const uint8_t* row = b.Row(y);
+  switch (b.bpp) {
+    case 32: {
+      uint32_t v;
+      std::memcpy(&v, row + x * 4, 4);
+      return v;
+    }
+    case 24: {
+      const uint8_t* p = row + x * 3;
+      return 0xFF000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+    }
+    default: {
+      const RGBQUAD& c = b.palette[(row[x >> 3] >> (7 - (x & 7))) & 1];
+      return 0xFF000000u | (uint32_t(c.rgbRed) << 16) | (uint32_t(c.rgbGreen) << 8) | c.rgbBlue;
+    }
+  }
+}
+
+namespace {
+
+// Writes one pixel given as 0xAARRGGBB into a row of a 1, 24 or 32 bpp buffer.
+void WritePixel(uint8_t* row, int32_t x, int32_t bpp, uint32_t v) {
+  if (bpp == 32) {
+    std::memcpy(row + x * 4, &v, 4);
+  } else if (bpp == 24) {
+    row[x * 3] = uint8_t(v);
+    row[x * 3 + 1] = uint8_t(v >> 8);
+    row[x * 3 + 2] = uint8_t(v >> 16);
+  } else {
+    const unsigned sum = ((v >> 16) & 0xFF) + ((v >> 8) & 0xFF) + (v & 0xFF);
+    const uint8_t bit = uint8_t(0x80 >> (x & 7));
+    if (sum > 382) row[x >> 3] |= bit;
+    else row[x >> 3] &= uint8_t(~bit);
+  }
+}
+
+}  // namespace
+
+void WritePixelBGRA(Bitmap& b, int32_t x, int32_t y, uint32_t v) { WritePixel(b.Row(y), x, b.bpp, v); }
+
+namespace {
+
+void FillMonoTable(BITMAPINFO* info) {
+  info->bmiColors[0] = RGBQUAD{0, 0, 0, 0};
+  info->bmiColors[1] = RGBQUAD{255, 255, 255, 0};
+}
+
+}  // namespace
+}  // namespace gdi
+
+HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                         DWORD offset) {
+  if (bits) *bits = nullptr;
+  if (!info || usage != DIB_RGB_COLORS || section || offset) return nullptr;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biPlanes != 1) return nullptr;
+  if (h.biCompression == BI_BITFIELDS) {
+    // Only the layout the rest of the stand-in uses: 32 bpp with red, green, blue masks 8 bits.
+    const DWORD* masks = reinterpret_cast<const DWORD*>(info->bmiColors);
+    if (h.biBitCount != 32 || masks[0] != 0x00FF0000 || masks[1] != 0x0000FF00 ||
+        masks[2] != 0x000000FF)
+      return nullptr;
+  } else if (h.biCompression != BI_RGB) {
+    return nullptr;
+  }
+  if (h.biHeight == INT32_MIN) return nullptr;
+  const bool topDown = h.biHeight < 0;
+  auto b = gdi::MakeBitmap(h.biWidth, topDown ? -h.biHeight : h.biHeight, h.biBitCount, topDown);
+  if (!b) return nullptr;
+  if (b->bpp == 1) {
+    b->palette[0] = info->bmiColors[0];
+    b->palette[1] = info->bmiColors[1];
+  }
+  void* memory = b->memory;
+  gdi::Bitmap* raw = b.get();
+  std::lock_guard<std::mutex> lock(gdi::TableMutex());
+  const uintptr_t handle = gdi::RegisterLocked(ObjectKind::Bitmap, std::move(b));
+  if (!handle) return nullptr;
+  raw->handle = handle;
+  if (bits) *bits = memory;
+  return reinterpret_cast<HBITMAP>(handle);
+}
+
+HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
+  int32_t bpp;
+  {
+    std::lock_guard<std::mutex> lock(gdi::TableMutex());
+    gdi::DC* d = gdi::DCLocked(dc);
+    if (!d) return nullptr;
+    bpp = d->bitmap->stock ? 32 : d->bitmap->bpp;
+  }
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = WORD(bpp);
+  info.bmiHeader.biCompression = BI_RGB;
+  gdi::FillMonoTable(&info);
+  if (height <= 0) return nullptr;
+  return CreateDIBSection(dc, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+}
+
+HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount, const void* bits) {
+  if (planes != 1 || (bitCount != 1 && bitCount != 32)) return nullptr;
+  auto b = gdi::MakeBitmap(width, height, int32_t(bitCount), true);
+  if (!b) return nullptr;
+  b->isDib = false;
+  if (bits) {
+    const int32_t srcRow = gdi::RowBytes(width, int32_t(bitCount), 2);
+    const int32_t copy = std::min(srcRow, b->stride);
+    for (int32_t y = 0; y < height; ++y)
+      std::memcpy(b->Row(y), static_cast<const uint8_t*>(bits) + intptr_t(y) * srcRow, size_t(copy));
+  }
+  gdi::Bitmap* raw = b.get();
+  std::lock_guard<std::mutex> lock(gdi::TableMutex());
+  const uintptr_t handle = gdi::RegisterLocked(ObjectKind::Bitmap, std::move(b));
+  if (handle) raw->handle = handle;
+  return reinterpret_cast<HBITMAP>(handle);
+}
+
+int GetObjectA(HGDIOBJ object, int size, LPVOID out) {
+  std::lock_guard<std::mutex> lock(gdi::TableMutex());
+  gdi::Bitmap* b = gdi::BitmapLocked(object);
+  if (!b) return 0;
+  if (!out) return int(sizeof(BITMAP));
+  if (size < int(sizeof(BITMAP))) return 0;
+  BITMAP bm{};
+  bm.bmType = 0;
+  bm.bmWidth = b->width;
+  bm.bmHeight = b->height;
+  bm.bmWidthBytes = b->isDib ? b->stride : gdi::RowBytes(b->width, b->bpp, 2);
+  bm.bmPlanes = 1;
+  bm.bmBitsPixel = WORD(b->bpp);
+  bm.bmBits = b->isDib ? b->memory : nullptr;
+  std::memcpy(out, &bm, sizeof bm);
+  return int(sizeof(BITMAP));
+}
+
+DWORD GetObjectType(HGDIOBJ object) {
+  switch (KindOfObject(gdi::HandleValue(object))) {
+    case ObjectKind::Bitmap: return OBJ_BITMAP;
+    case ObjectKind::Brush: return OBJ_BRUSH;
+    case ObjectKind::Region: return OBJ_REGION;
+    case ObjectKind::DC: return OBJ_MEMDC;
+    default: return 0;
+  }
+}
+
+int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info,
+              UINT usage) {
+  if (!info || usage != DIB_RGB_COLORS) return 0;
+  std::lock_guard<std::mutex> lock(gdi::TableMutex());
+  gdi::Bitmap* b = gdi::BitmapLocked(bitmap);
+  if (!b) return 0;
+  BITMAPINFOHEADER& h = info->bmiHeader;
+  if (h.biSize < sizeof(BITMAPINFOHEADER)) return 0;
+
+  if (!bits) {
+    if (h.biBitCount == 0) {
+      h.biWidth = b->width;
+      h.biHeight = b->height;
+      h.biPlanes = 1;
+      h.biBitCount = WORD(b->bpp);
+      h.biCompression = BI_RGB;
+      h.biClrUsed = 0;
+      h.biClrImportant = 0;
+    } else if (h.biBitCount != 1 && h.biBitCount != 24 && h.biBitCount != 32) {
+      return 0;
+    }
+    h.biSizeImage = DWORD(gdi::RowBytes(b->width, h.biBitCount, 4)) * DWORD(b->height);
+    if (h.biBitCount == 1) gdi::FillMonoTable(info);
+    return b->height;
+  }
+
+  const int32_t bpp = h.biBitCount;
+  if ((bpp != 1 && bpp != 24 && bpp != 32) || h.biCompression != BI_RGB) return 0;
+  if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN) return 0;
+  const bool topDownOut = h.biHeight < 0;
+  const int64_t bufferRows = topDownOut ? -int64_t(h.biHeight) : h.biHeight;
+  if (start >= UINT(b->height)) return 0;
+  int64_t n = std::min<int64_t>({int64_t(lines), int64_t(b->height) - start, bufferRows});
+  if (n <= 0) return 0;
+  const int32_t cols = std::min(h.biWidth, b->width);
+  const int32_t rowBytes = gdi::RowBytes(h.biWidth, bpp, 4);
+  uint8_t* out = static_cast<uint8_t*>(bits);
+  // Scan line s counts from the bottom; buffer row k holds s = start + k (bottom-up output) or
+  // s = start + n - 1 - k (top-down output). The topmost image row of the band:
+  const int32_t yTop = b->height - int32_t(start + n);
+  // View of the output with its rows top first, to address it by image row.
+  uint8_t* viewTop = topDownOut ? out : out + (n - 1) * rowBytes;
+  const intptr_t viewStep = topDownOut ? rowBytes : -intptr_t(rowBytes);
+
+  if (bpp != 1 && b->bpp != 1) {
+    pixman_image_t* view = pixman_image_create_bits(
+        bpp == 32 ? PIXMAN_a8r8g8b8 : PIXMAN_r8g8b8, cols, int(n),
+        reinterpret_cast<uint32_t*>(viewTop), int(viewStep));
+    if (!view) return 0;
+    pixman_image_composite32(PIXMAN_OP_SRC, b->image, nullptr, view, 0, yTop, 0, 0, 0, 0, cols,
+                             int(n));
+    pixman_image_unref(view);
+  } else {
+    for (int64_t r = 0; r < n; ++r) {
+      uint8_t* row = viewTop + r * viewStep;
+      for (int32_t x = 0; x < cols; ++x)
+        gdi::WritePixel(row, x, bpp, gdi::ReadPixelBGRA(*b, x, yTop + int32_t(r)));
+    }
+  }
+  if (bpp == 1) gdi::FillMonoTable(info);
+  return int(n);
+}
+
+BOOL DeleteObject(HGDIOBJ object) {
+  std::unique_ptr<TableObject> doomed;
+  {
+    std::lock_guard<std::mutex> lock(gdi::TableMutex());
+    const uintptr_t v = gdi::HandleValue(object);
+    if (gdi::Bitmap* b = gdi::BitmapLocked(object)) {
+      if (b->stock || b->selectedInto) return FALSE;
+      doomed = gdi::TakeLocked(v, ObjectKind::Bitmap);
+    } else if (auto* br = static_cast<gdi::Brush*>(gdi::LookupLocked(v, ObjectKind::Brush))) {
+      if (br->stock) return FALSE;
+      doomed = gdi::TakeLocked(v, ObjectKind::Brush);
+    } else {
+      doomed = gdi::TakeLocked(v, ObjectKind::Region);
+    }
+  }
+  return doomed ? TRUE : FALSE;
+}
+
+void GdiFlush() {}
+
+}  // namespace win

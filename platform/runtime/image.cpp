@@ -1,0 +1,119 @@
+// Runtime images: a bottom-up DIB section per image, registered in the GDI handle table.
+#include "runtime/image.h"
+
+#include <cstring>
+
+#include "gdi/gdi_objects.h"
+#include "runtime/image_internal.h"
+
+namespace rt {
+namespace detail {
+
+RuntimeImage::~RuntimeImage() {
+  if (bitmap) win::DeleteObject(bitmap);
+}
+
+RuntimeImage* LookupImage(ImageHandle image) {
+  return win::LookupObjectAs<RuntimeImage>(image, win::ObjectKind::RuntimeImage);
+}
+
+bool PixelsOf(const RuntimeImage& image, ImagePixels& out) {
+  if (!image.bitmap) return false;
+  win::BITMAP bm{};
+  if (!win::GetObjectA(image.bitmap, sizeof bm, &bm) || !bm.bmBits) return false;
+  out.bits = static_cast<uint8_t*>(bm.bmBits);
+  out.pitch = bm.bmWidthBytes;
+  out.width = bm.bmWidth;
+  out.height = bm.bmHeight;
+  out.depth = bm.bmBitsPixel;
+  out.bottomUp = true;
+  return true;
+}
+
+}  // namespace detail
+
+ImageHandle CreateImage(int32_t width, int32_t height, int32_t depth) {
+  if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return 0;
+  if (depth != 32 && depth != 24) return 0;
+  win::BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;  // bottom-up
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = win::WORD(depth);
+  info.bmiHeader.biCompression = win::BI_RGB;
+  win::HBITMAP bitmap = win::CreateDIBSection(nullptr, &info, win::DIB_RGB_COLORS, nullptr, nullptr, 0);
+  if (!bitmap) return 0;
+  auto image = std::make_unique<detail::RuntimeImage>();
+  image->width = width;
+  image->height = height;
+  image->depth = depth;
+  image->bitmap = bitmap;
+  const uintptr_t handle = win::RegisterObject(win::ObjectKind::RuntimeImage, std::move(image));
+  // On failure the object, and with it the bitmap, is already gone.
+  return handle;
+}
+
+int32_t FreeImage(ImageHandle image) {
+  if (!detail::LookupImage(image)) return 0;
+  detail::StopDrawingsOf(image);
+  return win::RemoveObject(image, win::ObjectKind::RuntimeImage) ? 1 : 0;
+}
+
+bool IsImage(ImageHandle image) { return detail::LookupImage(image) != nullptr; }
+
+int32_t ImageWidth(ImageHandle image) {
+  const detail::RuntimeImage* i = detail::LookupImage(image);
+  return i ? i->width : 0;
+}
+
+int32_t ImageHeight(ImageHandle image) {
+  const detail::RuntimeImage* i = detail::LookupImage(image);
+  return i ? i->height : 0;
+}
+
+int32_t ImageDepth(ImageHandle image) {
+  const detail::RuntimeImage* i = detail::LookupImage(image);
+  return i ? i->depth : 0;
+}
+
+ImageHandle CopyImage(ImageHandle image) {
+  const detail::RuntimeImage* from = detail::LookupImage(image);
+  ImagePixels src;
+  if (!from || !detail::PixelsOf(*from, src)) return 0;
+  const ImageHandle copy = CreateImage(from->width, from->height, from->depth);
+  ImagePixels dst;
+  if (!copy || !GetImagePixels(copy, dst)) {
+    FreeImage(copy);
+    return 0;
+  }
+  std::memcpy(dst.bits, src.bits, size_t(src.pitch) * size_t(src.height));
+  return copy;
+}
+
+win::HBITMAP ImageBitmap(ImageHandle image) {
+  const detail::RuntimeImage* i = detail::LookupImage(image);
+  return i ? i->bitmap : nullptr;
+}
+
+win::HBITMAP DetachImageBitmap(ImageHandle image) {
+  detail::RuntimeImage* i = detail::LookupImage(image);
+  if (!i || !i->bitmap) return nullptr;
+  detail::StopDrawingsOf(image);
+  win::HBITMAP bitmap = i->bitmap;
+  i->bitmap = nullptr;
+  return bitmap;
+}
+
+bool GetImagePixels(ImageHandle image, ImagePixels& out) {
+  const detail::RuntimeImage* i = detail::LookupImage(image);
+  return i && detail::PixelsOf(*i, out);
+}
+
+uint8_t* ImageRow(ImageHandle image, int32_t y) {
+  ImagePixels p;
+  if (!GetImagePixels(image, p) || y < 0 || y >= p.height) return nullptr;
+  return p.bits + intptr_t(p.height - 1 - y) * p.pitch;
+}
+
+}  // namespace rt
