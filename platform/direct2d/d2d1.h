@@ -151,8 +151,18 @@ struct D2D1_MAPPED_RECT {
   const std::uint8_t* bits;
 };
 
-// Identifiers the factory functions accept.
+// Interface identifiers (our own values). QueryInterface tells object kinds apart with them:
+// every render target offers ID2D1RenderTarget and the one of its type; both brush kinds offer
+// ID2D1Brush.
 extern const IID IID_ID2D1Factory;
+extern const IID IID_ID2D1RenderTarget;
+extern const IID IID_ID2D1BitmapRenderTarget;
+extern const IID IID_ID2D1DCRenderTarget;
+extern const IID IID_ID2D1HwndRenderTarget;
+extern const IID IID_ID2D1Bitmap;
+extern const IID IID_ID2D1Brush;
+extern const IID IID_ID2D1SolidColorBrush;
+extern const IID IID_ID2D1BitmapBrush;
 
 // --- Factory ------------------------------------------------------------------------------
 
@@ -221,6 +231,11 @@ HRESULT BindDC(Ref dcTarget, win::HDC dc, const win::RECT* rect);
 // A bitmap of `size` for `target`'s device, from `source` rows of `pitch` bytes (null: transparent).
 HRESULT CreateBitmap(Ref target, D2D1_SIZE_U size, const void* source, std::uint32_t pitch,
                      const D2D1_BITMAP_PROPERTIES* properties, Ref* bitmap);
+// A bitmap for `target`'s device holding a WIC bitmap's pixels (wic.h). Takes 32bppPBGRA and
+// 32bppBGR (alpha set to 255); other formats fail with D2DERR_UNSUPPORTED_PIXEL_FORMAT.
+// `properties` may be null.
+HRESULT CreateBitmapFromWicBitmap(Ref target, Ref wicBitmap,
+                                  const D2D1_BITMAP_PROPERTIES* properties, Ref* bitmap);
 // Copies replace the destination pixels (no blending, no scaling). Null destPoint is (0, 0); a
 // null rectangle is the whole source. Both rectangles are clipped to their surfaces; an empty
 // or inverted source rectangle fails with E_INVALIDARG. Overlapping copies within one bitmap

@@ -1,0 +1,117 @@
+// The object table and the COM reference counting over it.
+#include "direct2d/objects.h"
+
+#include <deque>
+
+namespace d2d::detail {
+namespace {
+
+static_assert(sizeof(Ref) == 8, "references pack a tag, a generation and an index into 64 bits");
+
+constexpr std::uint64_t kTag = 0xD2;
+constexpr std::uint32_t kMaxSlots = 0xFFFFFFF0u;
+
+struct Slot {
+  std::uint32_t generation = 1;
+  std::uint32_t refs = 0;
+  Object object;
+};
+
+struct Table {
+  std::deque<Slot> slots;
+  std::vector<std::uint32_t> freeSlots;
+  std::size_t live = 0;
+};
+
+Table& table() {
+  static Table* instance = new Table;  // never destroyed: objects may be released at exit
+  return *instance;
+}
+
+Ref Encode(std::uint32_t index, std::uint32_t generation) {
+  return static_cast<Ref>((kTag << 56) | (std::uint64_t{generation & 0xFFFFFFu} << 32) |
+                          (std::uint64_t{index} + 1));
+}
+
+// The slot index of a live reference, or -1.
+std::int64_t Decode(Ref ref) {
+  std::uint64_t value = ref;
+  if ((value >> 56) != kTag) return -1;
+  std::uint64_t low = value & 0xFFFFFFFFu;
+  Table& t = table();
+  if (low == 0 || low - 1 >= t.slots.size()) return -1;
+  const Slot& slot = t.slots[low - 1];
+  if (slot.refs == 0 || ((value >> 32) & 0xFFFFFFu) != (slot.generation & 0xFFFFFFu)) return -1;
+  return static_cast<std::int64_t>(low - 1);
+}
+
+Slot* DecodeSlot(Ref ref) {
+  std::int64_t index = Decode(ref);
+  return index < 0 ? nullptr : &table().slots[static_cast<std::size_t>(index)];
+}
+
+}  // namespace
+
+Bitmap::~Bitmap() {
+  image.reset();  // before the DIB memory it may wrap goes away
+  if (dibDC) win::DeleteDC(dibDC);
+  if (dib) win::DeleteObject(dib);
+}
+
+Ref AddObject(Object&& object) {
+  Table& t = table();
+  std::uint32_t index;
+  if (!t.freeSlots.empty()) {
+    index = t.freeSlots.back();
+    t.freeSlots.pop_back();
+  } else {
+    if (t.slots.size() >= kMaxSlots) return 0;
+    index = static_cast<std::uint32_t>(t.slots.size());
+    t.slots.emplace_back();
+  }
+  Slot& slot = t.slots[index];
+  slot.object = std::move(object);
+  slot.refs = 1;
+  ++t.live;
+  return Encode(index, slot.generation);
+}
+
+Object* LookupSlot(Ref ref) {
+  Slot* slot = DecodeSlot(ref);
+  return slot ? &slot->object : nullptr;
+}
+
+std::size_t CountLiveObjects() { return table().live; }
+
+}  // namespace d2d::detail
+
+namespace d2d {
+
+using namespace detail;
+
+std::uint32_t AddRef(Ref object) {
+  Slot* slot = DecodeSlot(object);
+  if (!slot) return 0;
+  return ++slot->refs;
+}
+
+std::uint32_t Release(Ref object) {
+  std::int64_t index = Decode(object);
+  if (index < 0) return 0;
+  Table& t = table();
+  Slot* slot = &t.slots[static_cast<std::size_t>(index)];
+  if (--slot->refs > 0) return slot->refs;
+
+  // Retire the slot before the object dies, so that releases made while tearing it down (a target
+  // dropping its surface) see a consistent table and the stale reference already fails.
+  Object dying = std::move(slot->object);
+  slot->object = std::monostate{};
+  ++slot->generation;
+  t.freeSlots.push_back(static_cast<std::uint32_t>(index));
+  --t.live;
+  if (auto* target = std::get_if<RenderTarget>(&dying)) Release(target->bitmap);
+  if (auto* brush = std::get_if<BitmapBrush>(&dying)) Release(brush->bitmap);
+  return 0;
+}
+
+}  // namespace d2d

@@ -1,0 +1,115 @@
+// The object table behind every Ref of the Direct2D, DirectWrite and WIC stand-ins (internal).
+//
+// A Ref encodes a tag, a slot generation and a slot index; a lookup checks all three and the kind
+// of object in the slot, so released, foreign and wrong-kind references give nullptr. Slots live
+// in a deque (stable addresses) and are reused through a free list, so making and releasing
+// objects in a loop (one brush per fill) allocates nothing once warm.
+#pragma once
+
+#include <pixman.h>
+
+#include <cstdint>
+#include <memory>
+#include <variant>
+#include <vector>
+
+#include "direct2d/d2d1.h"
+#include "direct2d/dwrite.h"
+#include "direct2d/wic.h"
+
+namespace d2d::detail {
+
+struct PixmanUnref {
+  void operator()(pixman_image_t* image) const { pixman_image_unref(image); }
+};
+using PixmanImage = std::unique_ptr<pixman_image_t, PixmanUnref>;
+
+struct Factory {
+  D2D1_FACTORY_TYPE type;
+};
+
+// Pixels of a bitmap: premultiplied B8G8R8A8 (pixman a8r8g8b8) or A8, top row first.
+struct Bitmap {
+  PixmanImage image;
+  D2D1_PIXEL_FORMAT format{};
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  // Set on the surface of a DC target: a private top-down DIB section selected into `dibDC`,
+  // whose memory `image` wraps, so BitBlt can move pixels to and from the bound DC.
+  win::HBITMAP dib = nullptr;
+  win::HDC dibDC = nullptr;
+  // The source settings last given to `image`, so repeated draws skip pixman calls.
+  bool sourceTransformed = false;
+  pixman_repeat_t sourceRepeat = PIXMAN_REPEAT_NONE;
+  pixman_filter_t sourceFilter = PIXMAN_FILTER_NEAREST;
+
+  Bitmap() = default;
+  Bitmap(Bitmap&&) = default;
+  Bitmap& operator=(Bitmap&&) = default;
+  ~Bitmap();
+};
+
+enum class TargetType : std::uint8_t { Hwnd, DC, Bitmap };
+
+struct RenderTarget {
+  TargetType type = TargetType::Bitmap;
+  Ref bitmap = 0;                   // the surface (a Bitmap); 0 for an unbound DC target
+  pixman_image_t* image = nullptr;  // the surface's pixels, alive while `bitmap` is held
+  D2D1_PIXEL_FORMAT format{};
+  D2D1_SIZE_F size{};  // device-independent units = pixels (DPI 96)
+  D2D1_SIZE_U pixelSize{};
+  D2D1_MATRIX_3X2_F transform = IdentityMatrix();
+  D2D1_ANTIALIAS_MODE antialiasMode = D2D1_ANTIALIAS_MODE_PER_PRIMITIVE;
+  bool drawing = false;
+  HRESULT error = S_OK;  // first failure since BeginDraw
+  win::HDC dc = nullptr;  // DC targets: the bound context and rectangle
+  win::RECT bound{};
+  win::HWND hwnd = nullptr;
+};
+
+struct SolidBrush {
+  D2D1_COLOR_F colour{};
+  float opacity = 1;
+  D2D1_MATRIX_3X2_F transform = IdentityMatrix();
+};
+
+struct BitmapBrush {
+  Ref bitmap = 0;  // one reference held
+  D2D1_BITMAP_BRUSH_PROPERTIES properties{};
+  float opacity = 1;
+  D2D1_MATRIX_3X2_F transform = IdentityMatrix();
+};
+
+struct WriteFactory {
+  DWRITE_FACTORY_TYPE type;
+};
+
+struct ImagingFactory {};
+
+// Pixels of a WIC bitmap: 32 bits, rows of width * 4 bytes, top row first.
+struct WicBitmap {
+  std::vector<std::uint8_t> pixels;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  GUID format{};
+};
+
+using Object = std::variant<std::monostate, Factory, RenderTarget, Bitmap, SolidBrush, BitmapBrush,
+                            WriteFactory, ImagingFactory, WicBitmap>;
+
+// Adds an object with one reference; 0 when the table is full.
+Ref AddObject(Object&& object);
+
+// The live object of type T behind `ref`, else nullptr. The pointer stays valid until the object's
+// last reference is released.
+Object* LookupSlot(Ref ref);
+template <class T>
+T* Lookup(Ref ref) {
+  Object* object = LookupSlot(ref);
+  return object ? std::get_if<T>(object) : nullptr;
+}
+
+// Live objects (leak checks in tests).
+std::size_t CountLiveObjects();
+
+}  // namespace d2d::detail

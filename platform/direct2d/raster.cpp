@@ -1,0 +1,191 @@
+// Pixel work over pixman for the Direct2D stand-in.
+#include "direct2d/raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace d2d::detail {
+namespace {
+
+constexpr double kMaxFixed = 32767.0;  // pixman 16.16 fixed point
+
+// A 1 x 1 repeating image: pixman treats it as a solid colour and reads its one pixel at each
+// composite, so rewriting the pixel costs nothing and allocates nothing.
+struct OnePixel {
+  std::uint32_t bits = 0;
+  PixmanImage image;
+  explicit OnePixel(pixman_format_code_t format)
+      : image(pixman_image_create_bits(format, 1, 1, &bits, 4)) {
+    pixman_image_set_repeat(image.get(), PIXMAN_REPEAT_NORMAL);
+  }
+};
+
+OnePixel& SolidSource() {
+  static OnePixel* pixel = new OnePixel(PIXMAN_a8r8g8b8);
+  return *pixel;
+}
+
+OnePixel& SolidAlpha() {
+  static OnePixel* pixel = new OnePixel(PIXMAN_a8);
+  return *pixel;
+}
+
+bool Finite(double v) { return std::isfinite(v); }
+
+std::int32_t ClampToInt(double v, std::int32_t lo, std::int32_t hi) {
+  if (v < lo) return lo;
+  if (v > hi) return hi;
+  return static_cast<std::int32_t>(v);
+}
+
+}  // namespace
+
+bool MapRect(const D2D1_MATRIX_3X2_F& m, const D2D1_RECT_F& r, DeviceRect* out) {
+  if (m._12 != 0 || m._21 != 0) return false;
+  double l = double(r.left) * m._11 + m._31;
+  double rr = double(r.right) * m._11 + m._31;
+  double t = double(r.top) * m._22 + m._32;
+  double b = double(r.bottom) * m._22 + m._32;
+  if (!Finite(l) || !Finite(rr) || !Finite(t) || !Finite(b)) return false;
+  *out = {std::min(l, rr), std::min(t, b), std::max(l, rr), std::max(t, b)};
+  return true;
+}
+
+bool CoveredBox(const DeviceRect& r, std::int32_t width, std::int32_t height, Box* out) {
+  // Pixel i is covered when its centre i + 0.5 lies in [left, right).
+  out->x0 = ClampToInt(std::ceil(r.left - 0.5), 0, width);
+  out->x1 = ClampToInt(std::ceil(r.right - 0.5), 0, width);
+  out->y0 = ClampToInt(std::ceil(r.top - 0.5), 0, height);
+  out->y1 = ClampToInt(std::ceil(r.bottom - 0.5), 0, height);
+  return !out->Empty();
+}
+
+bool IsSupportedFormat(const D2D1_PIXEL_FORMAT& f) {
+  if (f.format == DXGI_FORMAT_B8G8R8A8_UNORM)
+    return f.alphaMode == D2D1_ALPHA_MODE_PREMULTIPLIED || f.alphaMode == D2D1_ALPHA_MODE_IGNORE;
+  if (f.format == DXGI_FORMAT_A8_UNORM)
+    return f.alphaMode == D2D1_ALPHA_MODE_PREMULTIPLIED || f.alphaMode == D2D1_ALPHA_MODE_STRAIGHT;
+  return false;
+}
+
+PixmanImage NewSurface(const D2D1_PIXEL_FORMAT& format, std::uint32_t width, std::uint32_t height) {
+  if (!IsSupportedFormat(format)) return nullptr;
+  if (width == 0 || height == 0 || width > kMaximumBitmapSize || height > kMaximumBitmapSize ||
+      std::uint64_t{width} * height > kMaximumBitmapPixels)
+    return nullptr;
+  pixman_format_code_t code = format.format == DXGI_FORMAT_A8_UNORM ? PIXMAN_a8 : PIXMAN_a8r8g8b8;
+  // A null buffer makes pixman allocate zeroed rows of its own.
+  return PixmanImage(pixman_image_create_bits(code, int(width), int(height), nullptr, 0));
+}
+
+std::uint8_t UnitToByte(float v) {
+  if (!(v > 0)) return 0;
+  if (v >= 1) return 255;
+  return static_cast<std::uint8_t>(std::lround(v * 255.0f));
+}
+
+std::uint32_t PremultipliedPixel(const D2D1_COLOR_F& c, float opacity) {
+  float a = std::clamp(std::isnan(c.a) ? 0.0f : c.a, 0.0f, 1.0f) *
+            std::clamp(std::isnan(opacity) ? 0.0f : opacity, 0.0f, 1.0f);
+  auto channel = [a](float v) {
+    return std::uint32_t(UnitToByte(std::clamp(std::isnan(v) ? 0.0f : v, 0.0f, 1.0f) * a));
+  };
+  return (std::uint32_t(UnitToByte(a)) << 24) | (channel(c.r) << 16) | (channel(c.g) << 8) |
+         channel(c.b);
+}
+
+void FillBox(pixman_image_t* dst, const Box& box, std::uint32_t pixel, pixman_op_t op) {
+  if (box.Empty()) return;
+  std::uint32_t alpha = pixel >> 24;
+  if (op == PIXMAN_OP_OVER && alpha == 0) return;
+  if (op == PIXMAN_OP_SRC || alpha == 255) {
+    // pixman_image_fill_boxes turns a replacing solid fill into pixman_fill: no allocation.
+    pixman_color_t colour = {std::uint16_t(((pixel >> 16) & 0xFF) * 257),
+                             std::uint16_t(((pixel >> 8) & 0xFF) * 257),
+                             std::uint16_t((pixel & 0xFF) * 257), std::uint16_t(alpha * 257)};
+    pixman_box32_t b = {box.x0, box.y0, box.x1, box.y1};
+    pixman_image_fill_boxes(PIXMAN_OP_SRC, dst, &colour, 1, &b);
+    return;
+  }
+  pixman_image_composite32(PIXMAN_OP_OVER, SolidSourceImage(pixel), nullptr, dst, 0, 0, 0, 0,
+                           box.x0, box.y0, box.Width(), box.Height());
+}
+
+pixman_image_t* SolidSourceImage(std::uint32_t pixel) {
+  OnePixel& source = SolidSource();
+  source.bits = pixel;
+  return source.image.get();
+}
+
+pixman_image_t* OpacityMask(std::uint8_t alpha) {
+  if (alpha == 255) return nullptr;
+  OnePixel& mask = SolidAlpha();
+  mask.bits = 0;
+  std::memcpy(&mask.bits, &alpha, 1);  // a8 keeps its byte first in memory
+  return mask.image.get();
+}
+
+void SetSourceSampling(Bitmap& bitmap, const pixman_transform_t* deviceToSource,
+                       pixman_repeat_t repeat, pixman_filter_t filter) {
+  pixman_image_t* image = bitmap.image.get();
+  if (deviceToSource || bitmap.sourceTransformed) {
+    pixman_image_set_transform(image, deviceToSource);
+    bitmap.sourceTransformed = deviceToSource != nullptr;
+  }
+  if (repeat != bitmap.sourceRepeat) {
+    pixman_image_set_repeat(image, repeat);
+    bitmap.sourceRepeat = repeat;
+  }
+  if (filter != bitmap.sourceFilter) {
+    pixman_image_set_filter(image, filter, nullptr, 0);
+    bitmap.sourceFilter = filter;
+  }
+}
+
+bool ScaleTranslateTransform(double a, double b, double c, double d, pixman_transform_t* out) {
+  for (double v : {a, b, c, d})
+    if (!Finite(v) || std::fabs(v) > kMaxFixed) return false;
+  pixman_transform_init_identity(out);
+  out->matrix[0][0] = pixman_double_to_fixed(a);
+  out->matrix[0][2] = pixman_double_to_fixed(b);
+  out->matrix[1][1] = pixman_double_to_fixed(c);
+  out->matrix[1][2] = pixman_double_to_fixed(d);
+  return true;
+}
+
+bool InverseTransform(const D2D1_MATRIX_3X2_F& m, pixman_transform_t* out) {
+  double det = double(m._11) * m._22 - double(m._21) * m._12;
+  if (!Finite(det) || det == 0) return false;
+  double a = m._22 / det, b = -m._21 / det, c = -m._12 / det, d = m._11 / det;
+  double e = -(a * m._31 + b * m._32), f = -(c * m._31 + d * m._32);
+  for (double v : {a, b, c, d, e, f})
+    if (!Finite(v) || std::fabs(v) > kMaxFixed) return false;
+  pixman_transform_init_identity(out);
+  out->matrix[0][0] = pixman_double_to_fixed(a);
+  out->matrix[0][1] = pixman_double_to_fixed(b);
+  out->matrix[0][2] = pixman_double_to_fixed(e);
+  out->matrix[1][0] = pixman_double_to_fixed(c);
+  out->matrix[1][1] = pixman_double_to_fixed(d);
+  out->matrix[1][2] = pixman_double_to_fixed(f);
+  return true;
+}
+
+D2D1_MATRIX_3X2_F Multiply(const D2D1_MATRIX_3X2_F& f, const D2D1_MATRIX_3X2_F& t) {
+  return {f._11 * t._11 + f._12 * t._21,         f._11 * t._12 + f._12 * t._22,
+          f._21 * t._11 + f._22 * t._21,         f._21 * t._12 + f._22 * t._22,
+          f._31 * t._11 + f._32 * t._21 + t._31, f._31 * t._12 + f._32 * t._22 + t._32};
+}
+
+pixman_image_t* ScratchAlpha(std::int32_t width, std::int32_t height) {
+  static PixmanImage* scratch = new PixmanImage;
+  pixman_image_t* image = scratch->get();
+  if (!image || pixman_image_get_width(image) < width || pixman_image_get_height(image) < height) {
+    std::int32_t w = std::max(width, image ? pixman_image_get_width(image) : 0);
+    std::int32_t h = std::max(height, image ? pixman_image_get_height(image) : 0);
+    scratch->reset(pixman_image_create_bits(PIXMAN_a8, w, h, nullptr, 0));
+  }
+  return scratch->get();
+}
+
+}  // namespace d2d::detail

@@ -1,0 +1,144 @@
+// Render-target state: drawing passes, DC binding, transforms, antialiasing, sizes, GetBitmap.
+#include "direct2d/d2d1.h"
+#include "direct2d/targets.h"
+
+namespace d2d {
+
+using namespace detail;
+
+namespace {
+
+Bitmap* Surface(const RenderTarget& target) { return Lookup<Bitmap>(target.bitmap); }
+
+// A DC target works on a private copy of its bound rectangle; these move it in and out.
+bool CopyInFromDC(const RenderTarget& target) {
+  Bitmap* surface = Surface(target);
+  if (!surface || !surface->dibDC) return false;
+  return win::BitBlt(surface->dibDC, 0, 0, int(surface->width), int(surface->height), target.dc,
+                     target.bound.left, target.bound.top, win::SRCCOPY) != FALSE;
+}
+
+bool CopyOutToDC(const RenderTarget& target) {
+  Bitmap* surface = Surface(target);
+  if (!surface || !surface->dibDC) return false;
+  return win::BitBlt(target.dc, target.bound.left, target.bound.top, int(surface->width),
+                     int(surface->height), surface->dibDC, 0, 0, win::SRCCOPY) != FALSE;
+}
+
+}  // namespace
+
+void BeginDraw(Ref ref) {
+  RenderTarget* target = Lookup<RenderTarget>(ref);
+  if (!target) return;
+  if (target->drawing) {
+    NoteError(*target, D2DERR_WRONG_STATE);
+    return;
+  }
+  target->drawing = true;
+  target->error = S_OK;
+  if (target->type == TargetType::DC) {
+    if (!target->dc || !target->image)
+      target->error = D2DERR_WRONG_STATE;
+    else if (!CopyInFromDC(*target))
+      target->error = E_INVALIDARG;
+  }
+}
+
+HRESULT EndDraw(Ref ref, std::uint64_t* tag1, std::uint64_t* tag2) {
+  if (tag1) *tag1 = 0;
+  if (tag2) *tag2 = 0;
+  RenderTarget* target = Lookup<RenderTarget>(ref);
+  if (!target) return E_POINTER;
+  if (!target->drawing) return D2DERR_WRONG_STATE;
+  target->drawing = false;
+  if (target->type == TargetType::DC && SUCCEEDED(target->error) && !CopyOutToDC(*target))
+    NoteError(*target, E_INVALIDARG);
+  HRESULT result = target->error;
+  target->error = S_OK;
+  return result;
+}
+
+HRESULT BindDC(Ref ref, win::HDC dc, const win::RECT* rect) {
+  RenderTarget* target = Lookup<RenderTarget>(ref);
+  if (!target || target->type != TargetType::DC) return E_POINTER;
+  if (target->drawing) return D2DERR_WRONG_STATE;
+  if (!rect || rect->right <= rect->left || rect->bottom <= rect->top) return E_INVALIDARG;
+  std::int64_t width = std::int64_t{rect->right} - rect->left;
+  std::int64_t height = std::int64_t{rect->bottom} - rect->top;
+  if (width > kMaximumBitmapSize || height > kMaximumBitmapSize) return E_INVALIDARG;
+
+  win::BITMAP info{};
+  win::HGDIOBJ selected = win::GetCurrentObject(dc, win::OBJ_BITMAP);
+  if (!selected || win::GetObjectA(selected, sizeof info, &info) == 0 ||
+      (info.bmBitsPixel != 24 && info.bmBitsPixel != 32))
+    return E_INVALIDARG;
+
+  Bitmap* surface = Surface(*target);
+  if (!surface || surface->width != width || surface->height != height) {
+    Ref made = NewDibBitmap(std::uint32_t(width), std::uint32_t(height));
+    if (!made) return E_OUTOFMEMORY;
+    target = Lookup<RenderTarget>(ref);  // still valid: making objects never moves slots
+    AttachSurface(*target, made);
+  }
+  target->size = {float(width), float(height)};
+  target->dc = dc;
+  target->bound = *rect;
+  return S_OK;
+}
+
+void SetTransform(Ref object, const D2D1_MATRIX_3X2_F* transform) {
+  if (!transform) return;
+  if (auto* target = Lookup<RenderTarget>(object)) target->transform = *transform;
+  if (auto* brush = Lookup<SolidBrush>(object)) brush->transform = *transform;
+  if (auto* brush = Lookup<BitmapBrush>(object)) brush->transform = *transform;
+}
+
+void GetTransform(Ref object, D2D1_MATRIX_3X2_F* transform) {
+  if (!transform) return;
+  *transform = IdentityMatrix();
+  if (auto* target = Lookup<RenderTarget>(object)) *transform = target->transform;
+  if (auto* brush = Lookup<SolidBrush>(object)) *transform = brush->transform;
+  if (auto* brush = Lookup<BitmapBrush>(object)) *transform = brush->transform;
+}
+
+void SetAntialiasMode(Ref ref, D2D1_ANTIALIAS_MODE mode) {
+  RenderTarget* target = Lookup<RenderTarget>(ref);
+  if (target && (mode == D2D1_ANTIALIAS_MODE_PER_PRIMITIVE || mode == D2D1_ANTIALIAS_MODE_ALIASED))
+    target->antialiasMode = mode;
+}
+
+D2D1_ANTIALIAS_MODE GetAntialiasMode(Ref ref) {
+  RenderTarget* target = Lookup<RenderTarget>(ref);
+  return target ? target->antialiasMode : D2D1_ANTIALIAS_MODE_PER_PRIMITIVE;
+}
+
+D2D1_SIZE_F GetSize(Ref object) {
+  if (auto* target = Lookup<RenderTarget>(object)) return target->size;
+  if (auto* bitmap = Lookup<Bitmap>(object)) return {float(bitmap->width), float(bitmap->height)};
+  return {0, 0};
+}
+
+D2D1_SIZE_U GetPixelSize(Ref object) {
+  if (auto* target = Lookup<RenderTarget>(object)) return target->pixelSize;
+  if (auto* bitmap = Lookup<Bitmap>(object)) return {bitmap->width, bitmap->height};
+  return {0, 0};
+}
+
+D2D1_PIXEL_FORMAT GetPixelFormat(Ref object) {
+  if (auto* target = Lookup<RenderTarget>(object)) return target->format;
+  if (auto* bitmap = Lookup<Bitmap>(object)) return bitmap->format;
+  return {DXGI_FORMAT_UNKNOWN, D2D1_ALPHA_MODE_UNKNOWN};
+}
+
+HRESULT GetBitmap(Ref ref, Ref* bitmap) {
+  if (!bitmap) return E_POINTER;
+  *bitmap = 0;
+  RenderTarget* target = Lookup<RenderTarget>(ref);
+  if (!target) return E_POINTER;
+  if (target->type != TargetType::Bitmap || !target->bitmap) return E_NOINTERFACE;
+  AddRef(target->bitmap);
+  *bitmap = target->bitmap;
+  return S_OK;
+}
+
+}  // namespace d2d

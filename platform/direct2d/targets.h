@@ -1,0 +1,28 @@
+// Helpers shared by the render-target files of the Direct2D stand-in (internal).
+#pragma once
+
+#include "direct2d/objects.h"
+
+namespace d2d::detail {
+
+// A new bitmap object with a zeroed surface; 0 when the format or size is not supported.
+Ref NewBitmap(const D2D1_PIXEL_FORMAT& format, std::uint32_t width, std::uint32_t height);
+// A bitmap over a private top-down 32-bit DIB section selected into its own memory DC, so
+// BitBlt can move its pixels to and from device contexts; 0 on failure.
+Ref NewDibBitmap(std::uint32_t width, std::uint32_t height);
+
+// Makes `bitmap` (one reference, handed over) the target's surface, releasing the old one.
+void AttachSurface(RenderTarget& target, Ref bitmap);
+
+// A new render target object around a surface (reference handed over); 0 on failure, and then
+// the surface is released.
+Ref NewTarget(TargetType type, const D2D1_PIXEL_FORMAT& format, Ref surface, D2D1_SIZE_F size);
+
+// The target when it is inside BeginDraw; records nothing and gives nullptr otherwise.
+RenderTarget* DrawingTarget(Ref target);
+// Records the first error of a drawing pass.
+inline void NoteError(RenderTarget& target, HRESULT hr) {
+  if (SUCCEEDED(target.error)) target.error = hr;
+}
+
+}  // namespace d2d::detail
