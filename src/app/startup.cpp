@@ -31,6 +31,7 @@ void OpenGdi32() {
   ImageSubSystem& state = imageSubSystem;
   state.gdi32 = win::LoadLibraryA("Gdi32.dll");
   if (state.gdi32 == nullptr) {
+    state.gdiAlphaBlend = nullptr;
     win::MessageBoxA(nullptr, "Can't open Gdi32.dll", "Error!", win::MB_ICONERROR);
     return;
   }
