@@ -17,7 +17,7 @@
 namespace qv {
 
 struct BufferImage;
-struct RegionObject;
+struct MaskObject;  // region objects are elements of the subsystem's `masks` list
 
 // ---------------------------------------------------------------------------------------------
 // [records]
@@ -80,11 +80,11 @@ struct BorderPiece {
   int32_t cropLeft = 0, cropTop = 0, cropRight = 0, cropBottom = 0;
   // Companion slots only: the outline of the companion piece as a region object (GDI driver),
   // used by CreateBorderRegion. Owned by the border.
-  RegionObject* region = nullptr;
+  MaskObject* region = nullptr;
 };
 
 struct BorderImage {
-  int32_t magic = 0;  // BorderImageMagic while the record is live
+  int32_t magic = 0;  // 1338 (kBorderImageMagic) once the record is made
   uint8_t hasCompanion = 0;
   BorderPiece pieces[BorderSlotCount];
   int32_t leftWidth = 0;     // columns left of the hole
@@ -93,8 +93,6 @@ struct BorderImage {
   int32_t bottomHeight = 0;  // picture height - hole.bottom
   int32_t minSize = 0;       // a border is never drawn narrower or lower than this
 };
-
-constexpr int32_t BorderImageMagic = 1338;
 
 // True when `border` is a live element of the `borderImages` list. Safe for any pointer value.
 bool IsBorderImage(const BorderImage* border);

@@ -1,25 +1,23 @@
 // DetectBorderMargins on a GDI bitmap or an icon: reads the pixels once, then detects on them.
 #include <vector>
 
-#include "border/border.h"
+#include "border/border_internal.h"
 #include "win32/icons.h"
 
 namespace qv {
 
-int32_t DetectBorderMargins(win::HGDIOBJ bitmap, BorderMargins* startMargins, BorderMargins* endMargins,
-                            win::RECT* hole) {
-  if (!bitmap) return 0;
+namespace {
+
+// Reads a bitmap, or an icon's colour bitmap, as bottom-up 32-bit pixels. Always 32 bits, whatever
+// the bitmap's own depth: a 24-bit bitmap read as 4 bytes a pixel would give garbage alphas.
+bool ReadPixels(win::HGDIOBJ handle, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height) {
   // An icon lends its colour bitmap; both of the icon's bitmaps are ours to delete afterwards.
   win::ICONINFO info{};
   win::HBITMAP colour = nullptr;
-  bool fromIcon = false;
-  if (win::GetIconInfo(static_cast<win::HICON>(bitmap), &info)) {
-    fromIcon = true;
-    colour = info.hbmColor;
-  } else if (win::GetObjectType(bitmap) == win::OBJ_BITMAP) {
-    colour = static_cast<win::HBITMAP>(bitmap);
-  }
-  int32_t result = 0;
+  const bool fromIcon = win::GetIconInfo(static_cast<win::HICON>(handle), &info);
+  if (fromIcon) colour = info.hbmColor;
+  else if (win::GetObjectType(handle) == win::OBJ_BITMAP) colour = static_cast<win::HBITMAP>(handle);
+  bool ok = false;
   win::BITMAP bm{};
   if (colour && win::GetObjectA(colour, sizeof bm, &bm) && bm.bmWidth >= 1 && bm.bmHeight >= 1) {
     win::BITMAPINFO bi{};
@@ -29,17 +27,36 @@ int32_t DetectBorderMargins(win::HGDIOBJ bitmap, BorderMargins* startMargins, Bo
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = win::BI_RGB;
-    std::vector<uint8_t> pixels;
-    pixels.resize(size_t(bm.bmWidth) * size_t(bm.bmHeight) * 4);
-    if (win::GetDIBits(nullptr, colour, 0, UINT(bm.bmHeight), pixels.data(), &bi, win::DIB_RGB_COLORS) ==
-        bm.bmHeight)
-      result = DetectBorderMarginsInPixels(pixels.data(), bm.bmWidth, bm.bmHeight, startMargins, endMargins, hole);
+    pixels.assign(size_t(bm.bmWidth) * size_t(bm.bmHeight) * 4, 0);
+    ok = win::GetDIBits(nullptr, colour, 0, win::UINT(bm.bmHeight), pixels.data(), &bi, win::DIB_RGB_COLORS) ==
+         bm.bmHeight;
+    width = bm.bmWidth;
+    height = bm.bmHeight;
   }
   if (fromIcon) {
     if (info.hbmColor) win::DeleteObject(info.hbmColor);
     if (info.hbmMask) win::DeleteObject(info.hbmMask);
   }
-  return result;
+  return ok;
+}
+
+}  // namespace
+
+int32_t DetectBorderMargins(win::HGDIOBJ bitmap, BorderMargins* startMargins, BorderMargins* endMargins,
+                            win::RECT* hole) {
+  if (!bitmap) return 0;
+  std::vector<uint8_t> pixels;
+  int32_t width = 0, height = 0;
+  if (!ReadPixels(bitmap, pixels, width, height)) return 0;
+  return DetectBorderMarginsInPixels(pixels.data(), width, height, startMargins, endMargins, hole);
+}
+
+int32_t DetectBorderHole(win::HBITMAP bitmap, win::RECT* hole) {
+  if (!bitmap) return 0;
+  std::vector<uint8_t> pixels;
+  int32_t width = 0, height = 0;
+  if (!ReadPixels(bitmap, pixels, width, height)) return 0;
+  return DetectBorderHoleInPixels(pixels.data(), width, height, hole);
 }
 
 }  // namespace qv

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "border/alpha_grid.h"
-#include "border/border.h"
+#include "border/border_internal.h"
 
 namespace qv {
 namespace {
@@ -67,6 +67,11 @@ bool GrowHole(const AlphaGrid& g, win::RECT& hole) {
 }
 
 }  // namespace
+
+int32_t DetectBorderHoleInPixels(const uint8_t* bottomUp, int32_t width, int32_t height, win::RECT* hole) {
+  if (!bottomUp || width < 1 || height < 1 || !hole) return 0;
+  return GrowHole(AlphaGrid(bottomUp, width, height), *hole) ? 1 : 0;
+}
 
 int32_t DetectBorderMarginsInPixels(const uint8_t* bottomUp, int32_t width, int32_t height,
                                     BorderMargins* startMargins, BorderMargins* endMargins, win::RECT* hole) {
