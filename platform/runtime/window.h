@@ -204,8 +204,8 @@ int ScreenWidth();
 int ScreenHeight();
 
 // The program's entry: runs `programMain` under the Qt host when UseQtHost() was called and a display
-// is there (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM), else under the headless host on the calling
-// thread. Under Qt the program runs on a thread of its own and Qt's event loop on the calling
+// is there (DISPLAY or WAYLAND_DISPLAY set; QV_HOST=qt or QV_HOST=headless forces the choice), else
+// under the headless host on the calling thread. Under Qt the program runs on a thread of its own and Qt's event loop on the calling
 // (process main) thread. Returns programMain's result.
 using ProgramMain = int (*)();
 int RunWithHost(int argc, char** argv, ProgramMain programMain);

@@ -1,0 +1,55 @@
+// One runtime window shown as a top-level Qt widget: the shown client surface as its background,
+// the gadgets as child widgets, the status bar as a strip along the bottom. Lives on the GUI thread.
+#pragma once
+
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "runtime/host.h"
+
+class QLabel;
+
+namespace rt::qthost {
+
+class HostWindow : public QWidget {
+ public:
+  explicit HostWindow(win::HWND hwnd);
+  // Brings the widget in line with the runtime's state of the window.
+  void Apply(const detail::WindowModel& model);
+  win::HWND Handle() const { return hwnd_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  struct GadgetWidget {
+    int kind = 0;
+    QWidget* widget = nullptr;
+    std::vector<std::vector<std::string>> rows;  // lists: the rows last shown
+    std::vector<detail::Column> columns;
+  };
+  void ApplyFlags(const detail::WindowModel& model);
+  void ApplyGadget(const detail::GadgetRec& g);
+  QWidget* MakeGadget(const detail::GadgetRec& g);
+  void ApplyList(GadgetWidget& gw, const detail::GadgetRec& g);
+  void ApplyStatusBars(const detail::WindowModel& model);
+  void ReportGeometry();
+
+  win::HWND hwnd_;
+  int number_ = -1;
+  uint32_t flags_ = 0xFFFFFFFF;
+  bool sticky_ = false;
+  int appliedX_ = INT32_MIN, appliedY_ = INT32_MIN, appliedW_ = -1, appliedH_ = -1;
+  bool applying_ = false;  // changes made while mirroring are not the user's
+  std::shared_ptr<detail::ShownFrame> shown_;
+  std::map<int, GadgetWidget> gadgets_;
+  QWidget* statusStrip_ = nullptr;
+  std::vector<QLabel*> statusFields_;
+};
+
+}  // namespace rt::qthost

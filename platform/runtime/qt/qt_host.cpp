@@ -1,0 +1,103 @@
+// The Qt host: the GUI thread's side of the runtime's windows, and running a program under it.
+#include "runtime/qt/qt_host.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QScreen>
+#include <QTimer>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "runtime/host.h"
+#include "runtime/qt/host_window.h"
+
+namespace rt {
+
+using namespace detail;
+
+namespace {
+
+// Lives on the GUI thread. The runtime calls WindowChanged and CursorMoved from any thread with its
+// lock held; both only queue work for the GUI thread.
+class QtHost : public QObject, public WindowHost {
+ public:
+  QtHost() {
+    cursorPoll_.setInterval(15);
+    connect(&cursorPoll_, &QTimer::timeout, this, [this] {
+      // The pointer is read here, on the GUI thread, so GetCursorPos elsewhere never asks Qt.
+      const QPoint p = QCursor::pos();
+      if (p != lastCursor_) {
+        lastCursor_ = p;
+        ReportCursorPos(p.x(), p.y());
+      }
+    });
+    cursorPoll_.start();
+  }
+  ~QtHost() override { windows_.clear(); }
+
+  void WindowChanged(win::HWND hwnd, std::shared_ptr<std::atomic<int>> pending) override {
+    QMetaObject::invokeMethod(this, [this, hwnd, pending] { Update(hwnd, *pending); }, Qt::QueuedConnection);
+  }
+
+  void CursorMoved(int x, int y) override {
+    QMetaObject::invokeMethod(this, [this, x, y] {
+      lastCursor_ = QPoint(x, y);
+      QCursor::setPos(x, y);
+    }, Qt::QueuedConnection);
+  }
+
+ private:
+  void Update(win::HWND hwnd, std::atomic<int>& pending) {
+    const int changes = pending.exchange(0);  // later changes queue a fresh update
+    WindowModel model;
+    if (!ReadWindowModel(hwnd, model)) {
+      windows_.erase(hwnd);
+      return;
+    }
+    auto& w = windows_[hwnd];
+    if (!w) w = std::make_unique<qthost::HostWindow>(hwnd);
+    if (changes & HostChangeState || !w->isVisible()) w->Apply(model);
+    else if (changes & HostChangeSurface) w->update();
+  }
+
+  std::map<win::HWND, std::unique_ptr<qthost::HostWindow>> windows_;
+  QTimer cursorPoll_;
+  QPoint lastCursor_;
+};
+
+bool RunAsDisplayHost(int argc, char** argv, ProgramMain programMain, int* exitCode) {
+  const int code = RunUnderQtHost(argc, argv, programMain);
+  if (code == -1 && QCoreApplication::instance()) return false;
+  *exitCode = code;
+  return true;
+}
+
+}  // namespace
+
+void UseQtHost() { SetDisplayHostRunner(&RunAsDisplayHost); }
+
+int RunUnderQtHost(int argc, char** argv, ProgramMain programMain) {
+  if (QCoreApplication::instance() || !programMain) return -1;
+  static int qtArgc;  // Qt keeps a reference to it for the application's life
+  qtArgc = argc;
+  QApplication app(qtArgc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);  // the program ends, not its windows
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    ReportScreenSize(screen->size().width(), screen->size().height());
+  int code = 0;
+  {
+    QtHost host;
+    SetWindowHost(&host);
+    std::thread program([&] {
+      code = programMain();
+      QMetaObject::invokeMethod(&app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    });
+    app.exec();
+    program.join();
+    SetWindowHost(nullptr);  // no more calls into the host before it goes
+  }
+  return code;
+}
+
+}  // namespace rt

@@ -1,0 +1,204 @@
+// Window snapshots: the shown client surface with the gadgets and the status bar drawn over it
+// through the GDI stand-in (its fills and its built-in 6 x 8 text font), written as PNG files.
+#include "runtime/snapshot.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/host.h"
+#include "runtime/png_write.h"
+
+namespace rt {
+
+using namespace detail;
+
+namespace {
+
+constexpr int kGlyphH = 8;
+constexpr int kGlyphW = 6;
+constexpr win::COLORREF kWhite = win::RGB(255, 255, 255);
+constexpr win::COLORREF kText = win::RGB(0, 0, 0);
+constexpr win::COLORREF kGreyText = win::RGB(160, 160, 160);
+constexpr win::COLORREF kShadow = win::RGB(128, 128, 128);
+constexpr win::COLORREF kLight = win::RGB(255, 255, 255);
+constexpr win::COLORREF kSelection = win::RGB(0, 120, 215);
+constexpr win::COLORREF kFace = win::RGB(240, 240, 240);
+
+// Drawing on one DC with brushes made on demand and freed at the end.
+class Painter {
+ public:
+  explicit Painter(win::HDC dc) : dc_(dc) { win::SetBkMode(dc_, win::TRANSPARENT); }
+  ~Painter() {
+    for (auto& b : brushes_) win::DeleteObject(b.second);
+  }
+
+  void Fill(int l, int t, int r, int b, win::COLORREF c) {
+    const win::RECT rc{l, t, r, b};
+    win::FillRect(dc_, &rc, Brush(c));
+  }
+  // A one-pixel frame: `tl` on the top and left edges, `br` on the bottom and right ones.
+  void Frame(int l, int t, int r, int b, win::COLORREF tl, win::COLORREF br) {
+    Fill(l, t, r, t + 1, tl);
+    Fill(l, t, l + 1, b, tl);
+    Fill(l, b - 1, r, b, br);
+    Fill(r - 1, t, r, b, br);
+  }
+  // Text at (x, y), clipped to `clip`.
+  void Text(int x, int y, const std::string& s, win::COLORREF c, const win::RECT& clip) {
+    if (s.empty() || clip.right <= clip.left || clip.bottom <= clip.top) return;
+    win::SetTextColor(dc_, c);
+    win::ExtTextOutA(dc_, x, y, win::ETO_CLIPPED, &clip, s.data(), win::UINT(s.size()), nullptr);
+  }
+
+ private:
+  win::HBRUSH Brush(win::COLORREF c) {
+    for (auto& b : brushes_)
+      if (b.first == c) return b.second;
+    brushes_.push_back({c, win::CreateSolidBrush(c)});
+    return brushes_.back().second;
+  }
+  win::HDC dc_;
+  std::vector<std::pair<win::COLORREF, win::HBRUSH>> brushes_;
+};
+
+int TextWidth(const std::string& s) { return int(s.size()) * kGlyphW; }
+
+void DrawGadget(Painter& p, const GadgetRec& g) {
+  const int l = g.x, t = g.y, r = g.x + g.width, b = g.y + g.height;
+  const win::RECT box{l, t, r, b};
+  const win::COLORREF ink = g.disabled ? kGreyText : kText;
+  const int midY = t + (g.height - kGlyphH) / 2;
+  switch (g.kind) {
+    case GadgetText:
+      p.Text(l, t + 2, g.text, ink, box);
+      break;
+    case GadgetOption: {
+      const int d = 11, oy = t + (g.height - d) / 2;
+      p.Fill(l, oy, l + d, oy + d, kWhite);
+      p.Frame(l, oy, l + d, oy + d, kShadow, kShadow);
+      if (g.state) p.Fill(l + 3, oy + 3, l + d - 3, oy + d - 3, ink);
+      p.Text(l + d + 4, midY, g.text, ink, box);
+      break;
+    }
+    case GadgetString: {
+      p.Fill(l, t, r, b, g.disabled ? kFace : kWhite);
+      p.Frame(l, t, r, b, kShadow, kShadow);
+      const win::RECT inner{l + 2, t + 1, r - 2, b - 1};
+      p.Text(l + 3, midY, g.text, ink, inner);
+      break;
+    }
+    case GadgetButton:
+      p.Fill(l, t, r, b, kFace);
+      p.Frame(l, t, r, b, kLight, kShadow);
+      p.Text(l + (g.width - TextWidth(g.text)) / 2, midY, g.text, ink, box);
+      break;
+    case GadgetListIcon: {
+      constexpr int kHeader = 18, kRow = 16;
+      p.Fill(l, t, r, b, kWhite);
+      p.Fill(l, t, r, std::min(t + kHeader, b), kFace);
+      int cx = l;
+      for (const Column& c : g.columns) {
+        const win::RECT cell{cx, t, std::min(cx + c.width, r), std::min(t + kHeader, b)};
+        p.Text(cx + 4, t + (kHeader - kGlyphH) / 2, c.title, ink, cell);
+        p.Fill(cx + c.width - 1, t + 2, cx + c.width, t + kHeader - 2, kShadow);
+        cx += c.width;
+      }
+      for (size_t i = 0; i < g.rows.size(); ++i) {
+        const int rt = t + kHeader + int(i) * kRow;
+        if (rt >= b) break;
+        const bool selected = int(i) == g.state;
+        // The whole row shows selected, also without focus.
+        if (selected) p.Fill(l + 1, rt, r - 1, std::min(rt + kRow, b), kSelection);
+        cx = l;
+        for (size_t c = 0; c < g.columns.size() && c < g.rows[i].size(); ++c) {
+          const win::RECT cell{cx, rt, std::min(cx + g.columns[c].width - 2, r), std::min(rt + kRow, b)};
+          p.Text(cx + 4, rt + (kRow - kGlyphH) / 2, g.rows[i][c], selected ? kWhite : ink, cell);
+          cx += g.columns[c].width;
+        }
+      }
+      p.Frame(l, t, r, b, kShadow, kShadow);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void DrawStatusBar(Painter& p, const StatusBarRec& bar, int width, int height) {
+  const int t = height - kStatusBarHeight;
+  p.Fill(0, t, width, height, kFace);
+  p.Fill(0, t, width, t + 1, kShadow);
+  int x = 0;
+  for (size_t i = 0; i < bar.widths.size(); ++i) {
+    const int w = bar.widths[i] < 0 ? std::max(width - x, 0) : bar.widths[i];
+    const win::RECT cell{x + 2, t + 2, std::min(x + w - 2, width), height};
+    p.Text(x + 4, t + (kStatusBarHeight - kGlyphH) / 2 + 1, bar.texts[i], kText, cell);
+    if (i + 1 < bar.widths.size()) p.Fill(x + w - 1, t + 3, x + w, height - 3, kShadow);
+    x += w;
+  }
+}
+
+}  // namespace
+
+bool RenderWindowSnapshot(int window, WindowSnapshot& out) {
+  out = WindowSnapshot{};
+  WindowModel m;
+  if (!ReadWindowModel(WindowID(window), m) || !m.shown) return false;
+
+  win::BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = m.width;
+  bi.bmiHeader.biHeight = -m.height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  win::HBITMAP bmp = win::CreateDIBSection(nullptr, &bi, win::DIB_RGB_COLORS, &bits, nullptr, 0);
+  win::HDC dc = win::CreateCompatibleDC(nullptr);
+  win::HGDIOBJ old = (bmp && dc) ? win::SelectObject(dc, bmp) : nullptr;
+  if (!bits || !old) {
+    if (dc) win::DeleteDC(dc);
+    if (bmp) win::DeleteObject(bmp);
+    return false;
+  }
+  auto* px = static_cast<uint32_t*>(bits);
+  {
+    std::lock_guard<std::mutex> lock(m.shown->mutex);
+    const ShownFrame& f = *m.shown;
+    const int w = std::min(f.width, m.width), h = std::min(f.height, m.height);
+    for (int y = 0; y < h; ++y)
+      std::memcpy(px + size_t(y) * m.width, f.pixels.data() + size_t(y) * f.width, size_t(w) * 4);
+  }
+  {
+    Painter p(dc);
+    for (const GadgetRec& g : m.gadgets) DrawGadget(p, g);
+    for (const StatusBarRec& bar : m.statusBars) DrawStatusBar(p, bar, m.width, m.height);
+  }
+  out.width = m.width;
+  out.height = m.height;
+  out.pixels.assign(px, px + size_t(m.width) * m.height);
+  for (uint32_t& v : out.pixels) v |= 0xFF000000u;  // what the user sees is opaque
+  win::SelectObject(dc, old);
+  win::DeleteDC(dc);
+  win::DeleteObject(bmp);
+  return true;
+}
+
+bool SaveWindowSnapshot(int window, const std::string& path) {
+  WindowSnapshot snap;
+  if (!RenderWindowSnapshot(window, snap)) return false;
+  return SavePng(path.c_str(), snap.width, snap.height, snap.pixels.data(), PixelOrder::BGRA);
+}
+
+int SaveWindowSnapshots(const std::string& folder, const std::string& prefix) {
+  std::vector<int> numbers;
+  {
+    std::lock_guard<std::mutex> lock(GetState().mutex);
+    for (auto& [n, w] : GetState().windows) numbers.push_back(n);
+  }
+  int written = 0;
+  for (int n : numbers)
+    if (SaveWindowSnapshot(n, folder + "/" + prefix + "-" + std::to_string(n) + ".png")) ++written;
+  return written;
+}
+
+}  // namespace rt
