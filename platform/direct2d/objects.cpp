@@ -2,6 +2,7 @@
 #include "direct2d/objects.h"
 
 #include <deque>
+#include <utility>
 
 namespace d2d::detail {
 namespace {
@@ -52,10 +53,27 @@ Slot* DecodeSlot(Ref ref) {
 
 }  // namespace
 
-Bitmap::~Bitmap() {
+Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
+  if (this == &other) return *this;
+  Free();
+  image = std::move(other.image);
+  format = other.format;
+  width = other.width;
+  height = other.height;
+  dib = std::exchange(other.dib, nullptr);
+  dibDC = std::exchange(other.dibDC, nullptr);
+  sourceTransformed = other.sourceTransformed;
+  sourceRepeat = other.sourceRepeat;
+  sourceFilter = other.sourceFilter;
+  return *this;
+}
+
+Bitmap::~Bitmap() { Free(); }
+
+void Bitmap::Free() {
   image.reset();  // before the DIB memory it may wrap goes away
-  if (dibDC) win::DeleteDC(dibDC);
-  if (dib) win::DeleteObject(dib);
+  if (dibDC) win::DeleteDC(std::exchange(dibDC, nullptr));
+  if (dib) win::DeleteObject(std::exchange(dib, nullptr));
 }
 
 Ref AddObject(Object&& object) {

@@ -44,9 +44,12 @@ struct Bitmap {
   pixman_filter_t sourceFilter = PIXMAN_FILTER_NEAREST;
 
   Bitmap() = default;
-  Bitmap(Bitmap&&) = default;
-  Bitmap& operator=(Bitmap&&) = default;
+  Bitmap(Bitmap&& other) noexcept { *this = std::move(other); }
+  Bitmap& operator=(Bitmap&& other) noexcept;  // leaves `other` owning nothing
   ~Bitmap();
+
+ private:
+  void Free();
 };
 
 enum class TargetType : std::uint8_t { Hwnd, DC, Bitmap };

@@ -1,0 +1,97 @@
+// DC render targets: binding, and drawing that reaches the DC's bitmap at EndDraw.
+#include "fixtures.h"
+
+using namespace d2dtest;
+
+namespace {
+
+class D2DDCTarget : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    factory = MakeFactory();
+    target = MakeDCTarget(factory);
+  }
+  void TearDown() override {
+    Release(target);
+    Release(factory);
+  }
+  Ref factory = 0, target = 0;
+};
+
+TEST_F(D2DDCTarget, DrawingReachesTheBoundRectangleAtEndDraw) {
+  for (bool topDown : {false, true}) {
+    SCOPED_TRACE(topDown ? "top-down DIB" : "bottom-up DIB");
+    DibDC dc(8, 6, topDown);
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 8; ++x) dc.At(x, y) = 0x11223344;
+    win::RECT rect = {2, 1, 6, 4};
+    ASSERT_EQ(BindDC(target, dc.dc, &rect), S_OK);
+    EXPECT_EQ(GetSize(target).width, 4.0f);
+    EXPECT_EQ(GetPixelSize(target).height, 3u);
+
+    Ref brush = 0;
+    D2D1_COLOR_F green = {0, 1, 0, 1};
+    CreateSolidColorBrush(target, &green, nullptr, &brush);
+    D2D1_RECT_F corner = {0, 0, 1, 1};
+    BeginDraw(target);
+    FillRectangle(target, &corner, brush);
+    EXPECT_EQ(dc.At(2, 1), 0x11223344u);  // not yet
+    EXPECT_EQ(EndDraw(target, nullptr, nullptr), S_OK);
+    Release(brush);
+
+    // The corner of the bound rectangle got green; the rest of the rectangle kept what the DC
+    // held (read in at BeginDraw), and nothing outside it changed.
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(dc.At(x, y), (x == 2 && y == 1) ? 0xFF00FF00u : 0x11223344u) << x << "," << y;
+  }
+}
+
+TEST_F(D2DDCTarget, ClearCoversTheWholeBoundRectangleEvenPastTheBitmap) {
+  DibDC dc(4, 4);
+  win::RECT rect = {2, 2, 10, 10};
+  ASSERT_EQ(BindDC(target, dc.dc, &rect), S_OK);
+  D2D1_COLOR_F black = {0, 0, 0, 1};
+  BeginDraw(target);
+  Clear(target, &black);
+  EXPECT_EQ(EndDraw(target, nullptr, nullptr), S_OK);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(dc.At(x, y), (x >= 2 && y >= 2) ? 0xFF000000u : 0u);
+}
+
+TEST_F(D2DDCTarget, BindingFailsCleanly) {
+  DibDC dc(4, 4);
+  win::RECT rect = {0, 0, 4, 4}, empty = {1, 1, 1, 3}, huge = {0, 0, 20000, 4};
+  EXPECT_EQ(BindDC(target, dc.dc, &empty), E_INVALIDARG);
+  EXPECT_EQ(BindDC(target, dc.dc, &huge), E_INVALIDARG);
+  EXPECT_EQ(BindDC(target, dc.dc, nullptr), E_INVALIDARG);
+  EXPECT_EQ(BindDC(target, nullptr, &rect), E_INVALIDARG);
+  EXPECT_EQ(BindDC(target, reinterpret_cast<win::HDC>(dc.bitmap), &rect), E_INVALIDARG);
+
+  // Unbound, a drawing pass has nowhere to go.
+  BeginDraw(target);
+  EXPECT_EQ(EndDraw(target, nullptr, nullptr), D2DERR_WRONG_STATE);
+
+  ASSERT_EQ(BindDC(target, dc.dc, &rect), S_OK);
+  BeginDraw(target);
+  EXPECT_EQ(BindDC(target, dc.dc, &rect), D2DERR_WRONG_STATE);
+  EXPECT_EQ(EndDraw(target, nullptr, nullptr), S_OK);
+}
+
+TEST_F(D2DDCTarget, ADeletedDCMakesEndDrawFailWithoutTouchingAnything) {
+  Ref brush = 0;
+  D2D1_COLOR_F red = {1, 0, 0, 1};
+  CreateSolidColorBrush(target, &red, nullptr, &brush);
+  {
+    DibDC dc(4, 4);
+    win::RECT rect = {0, 0, 4, 4};
+    ASSERT_EQ(BindDC(target, dc.dc, &rect), S_OK);
+  }
+  BeginDraw(target);
+  D2D1_RECT_F all = {0, 0, 4, 4};
+  FillRectangle(target, &all, brush);
+  EXPECT_NE(EndDraw(target, nullptr, nullptr), S_OK);
+  Release(brush);
+}
+
+}  // namespace
