@@ -18,8 +18,8 @@ struct AxisKernels {
 
 AxisKernels KernelsFor(int32_t from, int32_t to) {
   if (to < from) return {PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX};  // each output pixel averages its area
-  if (to > from) return {PIXMAN_KERNEL_LINEAR, PIXMAN_KERNEL_IMPULSE};
-  return {PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_IMPULSE};
+  // Growing, or unchanged: sampled at the source's pixel centres the linear kernel is exact.
+  return {PIXMAN_KERNEL_LINEAR, PIXMAN_KERNEL_IMPULSE};
 }
 
 void Premultiply(std::vector<uint8_t>& bgra) {
