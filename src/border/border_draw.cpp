@@ -9,16 +9,7 @@
 #include "imagecore/imagecore.h"
 
 namespace qv {
-namespace {
 
-struct CornerFit {
-  int32_t top = 0;     // upper rows kept of the top corner
-  int32_t bottom = 0;  // lower rows kept of the bottom corner
-  int32_t skip = 0;    // first row of the bottom corner that is drawn
-};
-
-// Fits a top corner over a bottom corner into `height`: each keeps its outer rows, the one with
-// room to spare taking what the other cannot fill.
 CornerFit FitCorners(int32_t topHeight, int32_t bottomHeight, int32_t height) {
   CornerFit fit{topHeight, bottomHeight, 0};
   if (height >= topHeight + bottomHeight) return fit;
@@ -35,6 +26,8 @@ CornerFit FitCorners(int32_t topHeight, int32_t bottomHeight, int32_t height) {
   }
   return {int32_t(std::nearbyint(top)), int32_t(std::nearbyint(bottom)), int32_t(skip)};
 }
+
+namespace {
 
 bool Prepare(BufferImage* target, BorderImage* border, int32_t& x, int32_t& y, int32_t& width, int32_t& height) {
   if (!target || !border || !IsBufferImage(target) || !IsBorderImage(border)) return false;

@@ -32,6 +32,16 @@ bool HasProfiles(const BorderPiece& piece);
 bool IsHorizontalKind(int32_t kind);
 bool IsVerticalKind(int32_t kind);
 
+struct CornerFit {
+  int32_t top = 0;     // upper rows kept of the top corner
+  int32_t bottom = 0;  // lower rows kept of the bottom corner
+  int32_t skip = 0;    // first row of the bottom corner that is drawn
+};
+
+// Fits a top corner over a bottom corner into `height`: each keeps its outer rows, the one with
+// room to spare taking what the other cannot fill.
+CornerFit FitCorners(int32_t topHeight, int32_t bottomHeight, int32_t height);
+
 // Fills (x, y, width, height) of `target` between the top corners from the top start cap (kind 5)
 // and end cap, bending both into each other where they overlap. `border` is not read.
 void SqueezeBorderEdge(int32_t x, int32_t y, int32_t width, int32_t height, BorderImage* border,
