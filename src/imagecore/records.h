@@ -62,8 +62,10 @@ struct BufferNode {
   void* owner = nullptr;
   BufferNode* nextRoot = nullptr;  // on a root made by growth: the root it replaced
 
-  // Largest free-leaf width and height below this node (subtree skipping during the search).
-  // Upper bounds only: the search result is the same as a walk of every leaf.
+  // Allocator bookkeeping, not part of the tree's meaning: the node this one was split from, and
+  // upper bounds of the widest and tallest free leaf below this node, so that the search can skip
+  // subtrees where nothing fits; placements are the same as a walk of every leaf.
+  BufferNode* parent = nullptr;
   std::int32_t spanW = 0;
   std::int32_t spanH = 0;
 };

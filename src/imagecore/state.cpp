@@ -1,0 +1,138 @@
+// The global state, driver choice, initialisation, drawing batches and start-up.
+#include "border/border.h"  // completes BorderImage for the borderImages list
+#include "imagecore/imagecore.h"
+
+namespace qv {
+
+ImageSubSystem imageSubSystem;
+
+namespace {
+
+// Releases what a list element holds outside the process heap; the subsystem owns it.
+void ReleaseMaskObject(const MaskObject& mask) {
+  if (mask.image) rt::FreeImage(mask.image);
+  if (mask.target) _D2D_Release(mask.target);
+  if (mask.region) win::DeleteObject(mask.region);
+}
+
+bool direct2DStarted = false;
+
+}  // namespace
+
+std::int32_t SetRenderingDriver(std::int32_t driver) {
+  ImageSubSystem& s = imageSubSystem;
+  if (driver == DriverDirect2D) {
+    if (win::OSVersionCode() < kDirect2DMinVersionCode) return 0;
+    s.driver = DriverDirect2D;
+    return 1;
+  }
+  if (driver == DriverGDI) {
+    s.driver = DriverGDI;
+    return 1;
+  }
+  return 0;
+}
+
+std::int32_t GetRenderingDriver() { return imageSubSystem.driver; }
+
+std::int32_t InitImageSubSystem() {
+  ImageSubSystem& s = imageSubSystem;
+  // A repeated initialisation must not leave the lock half-made while another thread may hold it,
+  // so the section is made once and kept.
+  if (!s.mutex.impl) win::InitializeCriticalSection(&s.mutex);
+  SuperBufferLock lock;
+
+  s.bufferImageIndex.clear();
+  s.bufferImages.clear();
+  // The scratch images were elements of bufferImages; they must not dangle.
+  s.squeezeScratch = nullptr;
+  s.squeezeScratchWidth = s.squeezeScratchHeight = 0;
+  s.edgeScratch = nullptr;
+  s.edgeScratchWidth = s.edgeScratchHeight = 0;
+  for (const MaskObject& mask : s.masks) ReleaseMaskObject(mask);
+  s.masks.clear();
+  s.borderImages.clear();
+
+  while (!s.superBuffers.empty()) FreeSuperBuffer(&s.superBuffers.front());
+
+  if (s.driver == DriverNone) {
+    s.driver = win::OSVersionCode() >= kDirect2DMinVersionCode ? DriverDirect2D : DriverGDI;
+  }
+  s.debugTexts = {"SuperBuffer Memory Dump: Index ", "SuperBuffer List: Rendering Driver = ",
+                  "Status: "};
+  s.debugSelectedIndex = 0;
+
+  if (SuperBuffer* first = CreateSuperBuffer(128, 128)) first->enabled = 1;
+  return 0;
+}
+
+std::int32_t BeginBufferDraw() {
+  ImageSubSystem& s = imageSubSystem;
+  s.batchDepth += 1;
+  if (s.batchDepth == 1) {
+    SuperBufferLock lock;
+    if (s.driver == DriverDirect2D) {
+      for (SuperBuffer& buffer : s.superBuffers) {
+        if (buffer.isDirect2D) _D2D_BeginDraw(SurfaceTarget(buffer));
+      }
+    }
+  }
+  return 0;
+}
+
+std::int32_t EndBufferDraw() {
+  ImageSubSystem& s = imageSubSystem;
+  if (s.batchDepth <= 0) return 0;
+  if (s.batchDepth == 1) {
+    SuperBufferLock lock;
+    if (s.driver == DriverDirect2D) {
+      for (SuperBuffer& buffer : s.superBuffers) {
+        if (buffer.isDirect2D) _D2D_EndDraw(SurfaceTarget(buffer));
+      }
+    }
+  }
+  s.batchDepth -= 1;
+  return 0;
+}
+
+std::int32_t HighWord(std::int32_t value) {
+  return static_cast<std::int32_t>((static_cast<std::uint32_t>(value) >> 16) & 0xFFFFu);
+}
+
+std::int32_t LowWord(std::int32_t value) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) & 0xFFFFu);
+}
+
+std::int32_t StartImageSubSystem(std::int32_t driver) {
+  ImageSubSystem& s = imageSubSystem;
+
+  win::HMODULE previous = s.gdi32;
+  s.gdi32 = win::LoadLibraryA("Gdi32.dll");
+  if (previous) win::FreeLibrary(previous);
+  if (s.gdi32) {
+    // Through void (*)(), the one function type that converts to any other without a warning.
+    s.gdiAlphaBlend = reinterpret_cast<win::GdiAlphaBlendProc>(
+        reinterpret_cast<void (*)()>(win::GetProcAddress(s.gdi32, "GdiAlphaBlend")));
+  } else {
+    s.gdiAlphaBlend = nullptr;
+    win::MessageBoxA(nullptr, "Can't open Gdi32.dll", "Error!", win::MB_ICONERROR);
+  }
+
+  if (win::OSVersionCode() >= kDirect2DMinVersionCode) {
+    // The backend is started once per process; the DC target outlives re-initialisations.
+    if (!direct2DStarted) {
+      _D2D_Start();
+      direct2DStarted = true;
+    }
+    if (!s.d2dTarget) s.d2dTarget = _D2D_CreateRenderTarget(1, 0, 0, 0, 0, nullptr);
+  }
+
+  // A batch left open by an earlier run must not leak into this one.
+  s.batchDepth = 0;
+  s.driver = DriverNone;
+  SetRenderingDriver(driver);
+  InitImageSubSystem();
+  return s.driver;
+}
+
+}  // namespace qv
