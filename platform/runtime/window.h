@@ -2,9 +2,9 @@
 //
 // Windows and gadgets are named by numbers the program picks (or `AnyNumber` for a fresh one). A window
 // belongs to the thread that opened it: its events go to that thread's queue, its callback and its
-// paints run on that thread, and only that thread's WaitWindowEvent sees them. Every other call here
-// may come from any thread and never waits for another thread's event loop (nor for the Qt GUI
-// thread): state lives in the runtime, hosts mirror it asynchronously.
+// paints run on that thread, only that thread's WaitWindowEvent sees them, and they close when that
+// thread ends. Every other call here may come from any thread and never waits for another thread's
+// event loop (nor for the Qt GUI thread): state lives in the runtime, hosts mirror it asynchronously.
 //
 // Two hosts show the windows: the headless host (surfaces in memory, injected input, PNG snapshots;
 // see window_input.h and snapshot.h) and the Qt 6 host (real windows; runtime/qt/qt_host.h).

@@ -46,11 +46,36 @@ GadgetRec* FindGadget(int number) {
   return it == gs.end() ? nullptr : &it->second;
 }
 
+namespace {
+// A thread's windows end with the thread, as Win32's do: nobody would serve them any more.
+struct ThreadWindowsCloser {
+  ~ThreadWindowsCloser() {
+    State& s = GetState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const auto id = std::this_thread::get_id();
+    auto q = s.queues.find(id);
+    if (q == s.queues.end()) return;
+    for (auto it = s.windows.begin(); it != s.windows.end();) {
+      if (it->second->queue == q->second) {
+        DestroyWindowLocked(*it->second);
+        it = s.windows.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    FreeDeadSurfaces(*q->second);
+    s.queues.erase(q);
+  }
+};
+}  // namespace
+
 std::shared_ptr<ThreadQueue> QueueOfThisThread() {
   auto& qs = GetState().queues;
   const auto id = std::this_thread::get_id();
   auto& q = qs[id];
   if (!q) {
+    thread_local ThreadWindowsCloser closer;
+    (void)closer;
     q = std::make_shared<ThreadQueue>();
     q->owner = id;
   }

@@ -6,6 +6,7 @@
 #include "runtime/window.h"
 #include "runtime/window_input.h"
 #include "test_window_fixture.h"
+#include "win32/user.h"
 
 using windowtest::Drain;
 using windowtest::Eventually;
@@ -67,6 +68,19 @@ TEST(WindowThreads, AThreadWithoutWindowsDoesNotWaitForEver) {
   std::future<int> f = std::async(std::launch::async, [] { return rt::WaitWindowEvent(-1); });
   ASSERT_EQ(f.wait_for(std::chrono::seconds(5)), std::future_status::ready);
   EXPECT_EQ(f.get(), rt::Event_None);
+}
+
+TEST(WindowThreads, AThreadsWindowsCloseWhenItEnds) {
+  win::HWND h = nullptr;
+  std::thread([&] {
+    rt::OpenWindow(1070, 0, 0, 10, 10, "t", 0);
+    rt::ButtonGadget(1071, 0, 0, 5, 5, "b");
+    h = rt::WindowID(1070);
+  }).join();
+  EXPECT_NE(h, nullptr);
+  EXPECT_FALSE(win::IsWindow(h));
+  EXPECT_FALSE(rt::IsWindow(1070));
+  EXPECT_FALSE(rt::IsGadget(1071));
 }
 
 TEST(WindowThreads, EachThreadSeesOnlyItsOwnWindows) {
