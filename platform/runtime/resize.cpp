@@ -17,9 +17,9 @@ struct AxisKernels {
 };
 
 AxisKernels KernelsFor(int32_t from, int32_t to) {
-  if (to < from) return {PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX};  // each output pixel averages its area
-  // Growing, or unchanged: sampled at the source's pixel centres the linear kernel is exact.
-  return {PIXMAN_KERNEL_LINEAR, PIXMAN_KERNEL_IMPULSE};
+  if (to < from) return {PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_BOX};  // each output pixel averages its area
+  if (to > from) return {PIXMAN_KERNEL_LINEAR, PIXMAN_KERNEL_IMPULSE};
+  return {PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_IMPULSE};  // unchanged: each pixel as it is
 }
 
 void Premultiply(std::vector<uint8_t>& bgra) {
@@ -76,6 +76,11 @@ bool ResizePicture(const Picture& src, int32_t width, int32_t height, Picture& o
   out.Clear();
   if (src.Empty() || src.pixels.size() != size_t(src.width) * size_t(src.height) * 4) return false;
   if (!out.Allocate(width, height, kMaxPicturePixels)) return false;
+  if (width == src.width && height == src.height) {
+    out.pixels = src.pixels;
+    out.hasAlpha = src.hasAlpha;
+    return true;
+  }
   try {
     std::vector<uint8_t> premultiplied = src.pixels;
     Premultiply(premultiplied);
