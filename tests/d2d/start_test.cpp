@@ -31,6 +31,7 @@ TEST(D2DStart, StartLoadsTheFactoriesOnceAndSaysSo) {
 }
 
 TEST(D2DStart, AMissingLibraryLeavesItsFactoryEmptyAndIsNotRetried) {
+  d2d::RegisterStandInModules();  // so that hiding finds them
   qv::ResetD2DStateForTests();
   win::SetModuleHidden("DWRITE.DLL", true);
   qv::_D2D_Start();
