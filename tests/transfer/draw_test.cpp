@@ -142,8 +142,9 @@ TEST_P(Drawing, StretchedOpaqueCases) {
        [](int x) { return x - 5; }, [](int y) { return y - 7; }},
       {"cut at the right and bottom edges", 0, 0, 10, 10, 54, 54, 20, 20, 54, 54, 64, 64,
        [](int x) { return (x - 54) / 2; }, [](int y) { return (y - 54) / 2; }},
-      {"halved", 0, 0, 64, 48, 0, 0, 32, 24, 0, 0, 32, 24,
-       [](int x) { return x * 2 + 1; }, [](int y) { return y * 2 + 1; }},
+      // Sampling at pixel centres: (x + 0.5) * 3 lies well inside source column 3x + 1.
+      {"shrunk to a third", 0, 0, 63, 48, 0, 0, 21, 16, 0, 0, 21, 16,
+       [](int x) { return x * 3 + 1; }, [](int y) { return y * 3 + 1; }},
       {"zero destination width draws nothing", 0, 0, 10, 10, 0, 0, 0, 10, 0, 0, 0, 0, nullptr,
        nullptr},
   };
