@@ -1,0 +1,83 @@
+// The 32-bit conversion of the loader and the alpha mask export. The conversion is described as
+// one plotted pixel at a time; these loops write the same bytes straight into the new image's
+// pixel memory (tests keep the plotted form as the reference).
+#include <cstring>
+
+#include "import/bitmap_source.h"
+#include "import/import.h"
+
+namespace qv {
+
+namespace {
+
+// Writes image row y of a 32-bit runtime image; nullptr for a row outside it.
+uint8_t* StoredRow(const rt::ImagePixels& px, int32_t y) {
+  if (y < 0 || y >= px.height) return nullptr;
+  const int32_t stored = px.bottomUp ? px.height - 1 - y : y;
+  return px.bits + size_t(stored) * size_t(px.pitch);
+}
+
+// Detaches the bitmap of a filled runtime image and frees the image.
+win::HBITMAP DetachAndFree(rt::ImageHandle image) {
+  win::HBITMAP bitmap = rt::DetachImageBitmap(image);
+  rt::FreeImage(image);
+  return bitmap;
+}
+
+}  // namespace
+
+win::HBITMAP ConvertTo32BitBitmap(win::HANDLE handle, bool premultiply) {
+  detail::BitmapSource src;
+  if (!detail::ReadBitmapSource(handle, src)) return nullptr;
+  rt::ImageHandle image = rt::CreateImage(src.width, src.height, 32);
+  rt::ImagePixels px;
+  if (!image || !rt::GetImagePixels(image, px)) {
+    rt::FreeImage(image);
+    return nullptr;
+  }
+  const int32_t step = src.bitsPerPixel / 8;
+  for (int32_t j = 0; j < src.height; ++j) {
+    const uint8_t* in = src.Row(j);
+    uint8_t* out = StoredRow(px, src.height - 1 - j);
+    for (int32_t i = 0; i < src.width; ++i, in += step, out += 4) {
+      uint32_t b = in[0], g = in[1], r = in[2];
+      const uint32_t a = detail::SourceAlpha(src, in, i, j);
+      if (premultiply) {
+        r = r * a / 255;
+        g = g * a / 255;
+        b = b * a / 255;
+      }
+      out[0] = uint8_t(b);
+      out[1] = uint8_t(g);
+      out[2] = uint8_t(r);
+      out[3] = uint8_t(a);
+    }
+  }
+  return DetachAndFree(image);
+}
+
+rt::ImageHandle BitmapToAlphaMask(win::HBITMAP bitmap) {
+  win::BITMAP bm{};
+  if (!bitmap || !win::GetObjectA(bitmap, sizeof(bm), &bm)) return 0;
+  if (bm.bmWidth <= 0 || bm.bmHeight <= 0) return 0;
+  // Only a 32-bit bitmap has alpha bytes; reading other depths as 32 bits keeps the loop within
+  // its rows and gives what GDI's conversion gives them.
+  std::vector<uint8_t> pixels;
+  if (!detail::ReadBitmapRows(bitmap, 32, bm.bmWidth, bm.bmHeight, pixels)) return 0;
+  rt::ImageHandle image = rt::CreateImage(bm.bmWidth, bm.bmHeight, 32);
+  rt::ImagePixels px;
+  if (!image || !rt::GetImagePixels(image, px)) {
+    rt::FreeImage(image);
+    return 0;
+  }
+  const size_t rowBytes = size_t(bm.bmWidth) * 4;
+  for (int32_t j = 0; j < bm.bmHeight; ++j) {
+    const uint8_t* in = pixels.data() + size_t(j) * rowBytes;
+    uint8_t* out = StoredRow(px, bm.bmHeight - 1 - j);
+    std::memset(out, 0, rowBytes);
+    for (int32_t i = 0; i < bm.bmWidth; ++i) out[i * 4 + 3] = in[i * 4 + 3];
+  }
+  return image;
+}
+
+}  // namespace qv

@@ -1,0 +1,96 @@
+// Loading picture files: an icon file through the icon loader, anything else through the
+// runtime's decoder, then one 32-bit conversion and one copy into a new image. Every check that
+// can fail runs before the image is made, so a failed load leaves the SuperBuffers untouched.
+#include "imagecore/imagecore.h"
+#include "import/bitmap_source.h"
+#include "import/import.h"
+#include "runtime/picture_file.h"
+#include "runtime/resize.h"
+#include "win32/icons.h"
+
+namespace qv {
+
+int32_t SetBufferImageFolder(const std::string& path) {
+  std::string prefix = path;
+  if (prefix.empty() || prefix.back() != '\\') prefix += '\\';
+  imageSubSystem.imageFolder = prefix;
+  return 1;
+}
+
+namespace {
+
+// The intermediate handle of a load: an icon or a bitmap, released with the matching call.
+struct Intermediate {
+  win::HICON icon = nullptr;
+  win::HBITMAP bitmap = nullptr;
+
+  win::HANDLE Handle() const { return icon ? win::HANDLE(icon) : win::HANDLE(bitmap); }
+  ~Intermediate() {
+    if (icon) win::DestroyIcon(icon);
+    if (bitmap) win::DeleteObject(bitmap);
+  }
+};
+
+// Decodes a non-icon picture, resizes it when asked, and turns it into the intermediate handle.
+bool DecodeToIntermediate(const std::string& fullName, int32_t width, int32_t height,
+                          int32_t flags, Intermediate& out) {
+  rt::ImageHandle picture = rt::LoadImageFile(fullName);
+  if (!picture) return false;
+  const int32_t w0 = rt::ImageWidth(picture), h0 = rt::ImageHeight(picture);
+  if (width != 0 || height != 0) {
+    const int32_t w = width != 0 ? width : w0;
+    const int32_t h = height != 0 ? height : h0;
+    if (w != w0 || h != h0) {
+      rt::ImageHandle resized = rt::ResizeImageSmooth(picture, w, h);
+      rt::FreeImage(picture);
+      if (!resized) return false;
+      picture = resized;
+    }
+  }
+  if (flags & LoadViaIcon) {
+    out.icon = detail::IconFromBitmap(rt::ImageBitmap(picture), rt::ImageWidth(picture),
+                                      rt::ImageHeight(picture));
+  } else {
+    out.bitmap = rt::DetachImageBitmap(picture);
+  }
+  rt::FreeImage(picture);
+  return out.icon || out.bitmap;
+}
+
+}  // namespace
+
+BufferImage* LoadBufferImage(const std::string& fileName, int32_t width, int32_t height,
+                             int32_t flags) {
+  const std::string fullName = imageSubSystem.imageFolder + fileName;
+  // A missing file, a directory and an empty file all fail here.
+  if (rt::FileSize(fullName) <= 0) return nullptr;
+
+  Intermediate intermediate;
+  intermediate.icon = static_cast<win::HICON>(
+      win::LoadImageA(win::GetModuleHandleA(nullptr), fullName.c_str(), win::IMAGE_ICON, width,
+                      height, win::LR_LOADFROMFILE));
+  if (!intermediate.icon &&
+      !DecodeToIntermediate(fullName, width, height, flags, intermediate)) {
+    return nullptr;
+  }
+
+  win::HBITMAP converted =
+      ConvertTo32BitBitmap(intermediate.Handle(), (flags & LoadStraightAlpha) == 0);
+  if (!converted) return nullptr;
+  BufferImage* image = CreateBufferImageFromBitmap(converted);
+  win::DeleteObject(converted);
+  return image;
+}
+
+BufferImage* CreateBufferImageFromImage(rt::ImageHandle image) {
+  if (!rt::IsImage(image)) return nullptr;
+  win::HDC dc = rt::StartDrawing(image);
+  // Only a drawing this call started may be stopped: stopping without one would end the
+  // caller's own drawing.
+  if (!dc) return nullptr;
+  BufferImage* result = CreateBufferImageFromDC(dc);
+  rt::StopDrawing();
+  return result;
+}
+
+}  // namespace qv
