@@ -48,7 +48,7 @@ win::LRESULT MemoryDumpCallback(win::HWND window, win::UINT message, win::WPARAM
       win::FillRect(dc, &all, win::GetSysColorBrush(win::COLOR_BTNFACE));
     }
     rt::SetWindowTitle(dump, imageSubSystem.debugTexts[0] + std::to_string(selected));
-    if (selected >= 0) {
+    if (selected >= 0 && size_t(selected) < imageSubSystem.superBuffers.size()) {
       PaintBuffer(*std::next(imageSubSystem.superBuffers.begin(), selected), dc);
     }
     debugShownIndex = selected;

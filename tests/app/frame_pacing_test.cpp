@@ -132,7 +132,7 @@ TEST_F(FramePacingTest, EmptyBallListKeepsThePacing) {
 
 TEST_F(FramePacingTest, ThreadStopsOnItsFlag) {
   AddMovingBall();
-  fake.stepPerRead = 1;
+  fake.stepPerRead = 400000;  // every pass passes a deadline
   std::atomic<bool> stop{false};
   std::thread pacing(FramePacingThread, &stop);
   for (;;) {

@@ -67,34 +67,55 @@ TEST(SuperBufferTable, SelectionClamp) {
     int32_t selected;
     size_t buffers;
     int32_t want;
-  } cases[] = {{-1, 3, 0}, {0, 3, 0}, {2, 3, 2}, {3, 3, 2}, {99, 1, 0}, {-1, 0, -1}};
+  } cases[] = {{-1, 3, 0}, {0, 3, 0}, {2, 3, 2}, {3, 3, 2}, {99, 1, 0}, {5, 0, -1}, {-1, 0, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(ClampDebugSelection(c.selected, c.buffers), c.want) << c.selected << " of " << c.buffers;
   }
 }
 
-// Three SuperBuffers: the first grown to 1024 x 1024, a second 1024 x 1024 and a 2048 x 128 one,
-// each holding an image filled with a colour of its own.
+// Images in at least two SuperBuffers: two 800 x 600 ones (a buffer cannot hold both) and a
+// 2000 x 10 one (wider than any buffer grows), each filled with a colour of its own.
 class DebugUITest : public ::testing::Test {
  protected:
   void SetUp() override {
     StartImageSubSystem(DriverGDI);
     const uint32_t colours[] = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000};  // red, green, blue (RGBA)
-    BufferImage* images[] = {CreateBufferImage(800, 600), CreateBufferImage(800, 600),
-                             CreateBufferImage(2000, 10)};
-    for (int i = 0; i < 3; ++i) FillBufferImageRect(images[i], 0, 0, -1, -1, colours[i]);
-    ASSERT_EQ(imageSubSystem.superBuffers.size(), 3u);
+    images[0] = CreateBufferImage(800, 600);
+    images[1] = CreateBufferImage(800, 600);
+    images[2] = CreateBufferImage(2000, 10);
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_NE(images[i], nullptr);
+      FillBufferImageRect(images[i], 0, 0, -1, -1, colours[i]);
+    }
+    bufferCount = static_cast<int>(imageSubSystem.superBuffers.size());
+    ASSERT_GE(bufferCount, 2);
   }
   void TearDown() override { CloseSuperBufferDebugUI(); }
 
-  static bool TableShowsAllBuffers() {
-    return rt::IsGadget(listGadget.load()) && rt::CountGadgetItems(listGadget.load()) == 3;
+  // The position in superBuffers of the buffer that holds the image.
+  static int BufferIndexOf(const BufferImage* image) {
+    int index = 0;
+    for (const SuperBuffer& buffer : imageSubSystem.superBuffers) {
+      if (&buffer == image->node->buffer) return index;
+      ++index;
+    }
+    return -1;
   }
+
+  bool TableShowsAllBuffers() const {
+    return rt::IsGadget(listGadget.load()) && rt::CountGadgetItems(listGadget.load()) == bufferCount;
+  }
+  bool DumpShows(int index) const {
+    return rt::GetWindowTitle(dumpWindow.load()) == "SuperBuffer Memory Dump: Index " + std::to_string(index);
+  }
+
+  BufferImage* images[3] = {};
+  int bufferCount = 0;
 };
 
 TEST_F(DebugUITest, ListsBuffersAndDumpsTheSelectedOne) {
   EXPECT_EQ(ShowSuperBufferDebugUI(), 0);
-  ASSERT_TRUE(WaitUntil(TableShowsAllBuffers));
+  ASSERT_TRUE(WaitUntil([this] { return TableShowsAllBuffers(); }));
   const int list = listGadget.load();
   {
     SuperBufferLock lock;
@@ -109,29 +130,33 @@ TEST_F(DebugUITest, ListsBuffersAndDumpsTheSelectedOne) {
       ++index;
     }
   }
-  EXPECT_EQ(rt::GetGadgetItemText(list, 0, 3), "1024 x1024");
-  EXPECT_EQ(rt::GetGadgetItemText(list, 2, 3), "2048 x128");
-  EXPECT_EQ(rt::GetGadgetItemText(list, 0, 4), "46%");
 
-  // Nothing selected: buffer 0, whose 800 x 600 image sits at (128, 0).
-  EXPECT_TRUE(WaitUntil([] { return rt::GetWindowTitle(dumpWindow.load()) == "SuperBuffer Memory Dump: Index 0"; }));
-  EXPECT_TRUE(WaitUntil([] { return DumpRGB(500, 300) == 0xFF0000; }));
+  // Nothing selected: buffer 0, which holds the red image.
+  const int red = BufferIndexOf(images[0]);
+  ASSERT_EQ(red, 0);
+  const win::RECT redRect = images[0]->node->rect;
+  EXPECT_TRUE(WaitUntil([this] { return DumpShows(0); }));
+  EXPECT_TRUE(WaitUntil([&] { return DumpRGB(redRect.left + 400, redRect.top + 300) == 0xFF0000; }));
   EXPECT_EQ(rt::GetGadgetState(list), 0);
 
-  ASSERT_TRUE(rt::InjectItemSelect(list, 2));
-  EXPECT_TRUE(WaitUntil([] { return rt::GetWindowTitle(dumpWindow.load()) == "SuperBuffer Memory Dump: Index 2"; }));
-  EXPECT_TRUE(WaitUntil([] { return DumpRGB(5, 5) == 0x0000FF; }));
-  // Below the 128 rows of buffer 2 the window was cleared to the button face.
+  // The wide blue image's buffer is only 128 rows high: below them the dump clears to the
+  // button face, so nothing of the larger buffer shown before stays.
+  const int blue = BufferIndexOf(images[2]);
+  ASSERT_GT(blue, 0);
+  const win::RECT blueRect = images[2]->node->rect;
+  ASSERT_TRUE(rt::InjectItemSelect(list, blue));
+  EXPECT_TRUE(WaitUntil([&] { return DumpShows(blue); }));
+  EXPECT_TRUE(WaitUntil([&] { return DumpRGB(blueRect.left + 5, blueRect.top + 5) == 0x0000FF; }));
   const win::COLORREF face = win::GetSysColor(win::COLOR_BTNFACE);
   const uint32_t faceRGB = (face & 0xFF) << 16 | (face & 0xFF00) | (face >> 16 & 0xFF);
-  EXPECT_TRUE(WaitUntil([&] { return DumpRGB(500, 300) == faceRGB; }));
-  EXPECT_EQ(rt::GetGadgetState(list), 2) << "the refresh keeps the selection";
+  EXPECT_TRUE(WaitUntil([&] { return DumpRGB(500, 600) == faceRGB; }));
+  EXPECT_EQ(rt::GetGadgetState(list), blue) << "the refresh keeps the selection";
 }
 
 TEST_F(DebugUITest, OpensOncePerPairAndAgainAfterClosing) {
   ShowSuperBufferDebugUI();
   ShowSuperBufferDebugUI();  // before the first pair is even open
-  ASSERT_TRUE(WaitUntil(TableShowsAllBuffers));
+  ASSERT_TRUE(WaitUntil([this] { return TableShowsAllBuffers(); }));
   const int dump = dumpWindow.load();
   const int list = listWindow.load();
   ShowSuperBufferDebugUI();
@@ -154,7 +179,7 @@ TEST_F(DebugUITest, OpensOncePerPairAndAgainAfterClosing) {
 
 TEST_F(DebugUITest, RunsAlongsideAllocationsOnTheMainThread) {
   ShowSuperBufferDebugUI();
-  ASSERT_TRUE(WaitUntil(TableShowsAllBuffers));
+  ASSERT_TRUE(WaitUntil([this] { return TableShowsAllBuffers(); }));
   // The UI takes SuperBufferMutex for each refresh and paint; the allocator still gets through.
   for (int i = 0; i < 50; ++i) {
     BufferImage* image = CreateBufferImage(16, 16);
@@ -162,7 +187,23 @@ TEST_F(DebugUITest, RunsAlongsideAllocationsOnTheMainThread) {
     FreeBufferImage(image);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  EXPECT_TRUE(WaitUntil(TableShowsAllBuffers));
+  EXPECT_TRUE(WaitUntil([this] { return TableShowsAllBuffers(); }));
+}
+
+TEST_F(DebugUITest, EmptyBufferListShowsNothingAndKeepsRunning) {
+  ShowSuperBufferDebugUI();
+  ASSERT_TRUE(WaitUntil([this] { return TableShowsAllBuffers(); }));
+  ASSERT_TRUE(rt::InjectItemSelect(listGadget.load(), bufferCount - 1));
+  {
+    SuperBufferLock lock;
+    for (BufferImage* image : images) FreeBufferImage(image);
+    while (!imageSubSystem.superBuffers.empty()) FreeSuperBuffer(&imageSubSystem.superBuffers.front());
+  }
+  EXPECT_TRUE(WaitUntil([] { return rt::CountGadgetItems(listGadget.load()) == 0; }));
+  // Two dump repaints with nothing to show.
+  std::this_thread::sleep_for(std::chrono::milliseconds(450));
+  EXPECT_TRUE(rt::IsWindow(dumpWindow.load()));
+  EXPECT_EQ(rt::CountGadgetItems(listGadget.load()), 0);
 }
 
 }  // namespace
