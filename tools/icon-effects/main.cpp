@@ -96,6 +96,8 @@ struct Sheet {
     win::TextOutA(dc, x, y, text, int(std::strlen(text)));
     win::SelectObject(dc, old);
     win::DeleteDC(dc);
+    // GDI text leaves alpha 0 behind; the sheet is opaque.
+    for (size_t i = 0; i < size_t(width) * height; ++i) bits[i * 4 + 3] = 255;
   }
 };
 
