@@ -91,6 +91,22 @@ Picture FramePicture(int32_t W, int32_t H) {
   return p;
 }
 
+BorderPiece MakePiece(int32_t kind, const Picture& p) {
+  BorderPiece piece;
+  piece.kind = kind;
+  piece.image = MakeImage(p);
+  piece.width = p.width;
+  piece.height = p.height;
+  BuildPieceProfiles(piece);
+  return piece;
+}
+
+Picture Band(int32_t w, int32_t h, int32_t from, int32_t to, uint32_t colour) {
+  Picture p(w, h);
+  p.Fill(0, from, w, to - from, colour);
+  return p;
+}
+
 void BorderDriverTest::SetUp() {
   win::ResetReportedVersion();
   ASSERT_EQ(StartImageSubSystem(GetParam()), GetParam());

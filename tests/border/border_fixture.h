@@ -48,6 +48,11 @@ BufferImage* MakeClearImage(int32_t w, int32_t h);
 constexpr int32_t kSolid = 8, kPeriod = 12, kCapLength = 8;
 Picture FramePicture(int32_t W, int32_t H);
 
+// A piece of the given kind holding the picture, with its profiles built.
+BorderPiece MakePiece(int32_t kind, const Picture& p);
+// A picture w x h, transparent, with rows [from, to) filled with `colour`.
+Picture Band(int32_t w, int32_t h, int32_t from, int32_t to, uint32_t colour);
+
 // Starts a fresh subsystem under the test's driver; under Direct2D a drawing batch stays open
 // for the whole test, as it does around a frame of the demo.
 class BorderDriverTest : public ::testing::TestWithParam<int32_t> {
