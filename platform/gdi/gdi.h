@@ -81,10 +81,11 @@ struct RGBQUAD {
   BYTE rgbBlue, rgbGreen, rgbRed, rgbReserved;
 };
 
-// Room for the two colours of a 1 bpp picture; no deeper palettes are supported.
+// Room for the two colours of a 1 bpp picture or the three BI_BITFIELDS masks; no deeper
+// palettes are supported.
 struct BITMAPINFO {
   BITMAPINFOHEADER bmiHeader;
-  RGBQUAD bmiColors[2];
+  RGBQUAD bmiColors[3];
 };
 
 struct BLENDFUNCTION {

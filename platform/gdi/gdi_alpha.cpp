@@ -1,5 +1,6 @@
 // GdiAlphaBlend and the "Gdi32.dll" module that exports it.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -100,10 +101,16 @@ BOOL GdiAlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int xS
     sy = int(top);
     if (scaled) {
       // Destination pixel centres map onto the source rectangle; nearest sampling picks the
-      // source pixel under each.
-      pixman_transform_t t;
-      pixman_transform_init_scale(&t, pixman_double_to_fixed(double(widthSrc) / width),
-                                  pixman_double_to_fixed(double(heightSrc) / height));
+      // source pixel under each. The scale is rounded (pixman's own conversion truncates, which
+      // drifts over long spans), and the extra 1/65536 makes a centre that lands exactly on a
+      // pixel boundary pick the pixel to its right, as floor() would: pixman rounds such
+      // points down.
+      const auto scale = [](int from, int to) {
+        return std::max<pixman_fixed_t>(1, pixman_fixed_t(std::llround(double(from) / to * 65536.0)));
+      };
+      pixman_transform_t t = {{{scale(widthSrc, width), 0, pixman_fixed_e},
+                               {0, scale(heightSrc, height), pixman_fixed_e},
+                               {0, 0, pixman_fixed_1}}};
       pixman_image_set_transform(source, &t);
       pixman_image_set_filter(source, PIXMAN_FILTER_NEAREST, nullptr, 0);
     }

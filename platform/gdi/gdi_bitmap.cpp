@@ -261,6 +261,10 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPIN
   uint8_t* viewTop = topDownOut ? out : out + (n - 1) * rowBytes;
   const intptr_t viewStep = topDownOut ? rowBytes : -intptr_t(rowBytes);
 
+  // Row padding and, for 1 bpp, the bits of pixels not written come out as zeros.
+  const size_t written = bpp == 1 ? 0 : size_t(cols) * size_t(bpp / 8);
+  for (int64_t r = 0; r < n; ++r)
+    std::memset(viewTop + r * viewStep + written, 0, size_t(rowBytes) - written);
   if (bpp != 1 && b->bpp != 1) {
     pixman_image_t* view = pixman_image_create_bits(
         bpp == 32 ? PIXMAN_a8r8g8b8 : PIXMAN_r8g8b8, cols, int(n),

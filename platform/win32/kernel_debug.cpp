@@ -1,4 +1,5 @@
 // Debugger output, the wsprintf family and the message box.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -157,11 +158,11 @@ int Format(Ch* out, const Ch* format, va_list args, bool wide) {
       else if (*p == Ch('#')) s.alt = true;
       else break;
     }
-    while (*p >= Ch('0') && *p <= Ch('9')) s.width = std::min(s.width * 10 + int(*p - Ch('0')), 1024);
+    for (; *p >= Ch('0') && *p <= Ch('9'); ++p) s.width = std::min(s.width * 10 + int(*p - Ch('0')), 1024);
     if (*p == Ch('.')) {
       ++p;
       s.precision = 0;
-      while (*p >= Ch('0') && *p <= Ch('9'))
+      for (; *p >= Ch('0') && *p <= Ch('9'); ++p)
         s.precision = std::min(s.precision * 10 + int(*p - Ch('0')), 1024);
     }
     // Size prefixes: 'l' wide text, 'h' narrow text, "I64" 64-bit numbers.
