@@ -38,8 +38,12 @@ int32_t ClampDebugSelection(int32_t selected, size_t bufferCount) {
 void RefreshSuperBufferTable() {
   const int list = listGadget.load();
   SuperBufferLock lock;
+  // A freshly opened table has no rows yet: it takes the selection kept from the last time the
+  // debug UI was open instead of the empty list's "no selection".
+  const int32_t selected = rt::CountGadgetItems(list) == 0 ? imageSubSystem.debugSelectedIndex
+                                                           : rt::GetGadgetState(list);
   imageSubSystem.debugSelectedIndex =
-      ClampDebugSelection(rt::GetGadgetState(list), imageSubSystem.superBuffers.size());
+      ClampDebugSelection(selected, imageSubSystem.superBuffers.size());
   rt::ClearGadgetItems(list);
   int32_t index = 0;
   for (const SuperBuffer& buffer : imageSubSystem.superBuffers) {

@@ -19,7 +19,8 @@ namespace {
 
 std::mutex threadMutex;  // guards debugThread; never held together with SuperBufferMutex
 std::thread debugThread;
-std::atomic<bool> threadRunning{false};
+// Set from the moment a thread is started until its windows exist.
+std::atomic<bool> opening{false};
 std::atomic<bool> closeRequested{false};
 
 struct TableColumn {
@@ -101,22 +102,24 @@ void ServeDebugWindows() {
 
 void SuperBufferDebugThread() {
   OpenDebugWindows();
+  opening = false;
+  const int dump = dumpWindow.load();
+  const int list = listWindow.load();
   ServeDebugWindows();
-  rt::CloseWindow(dumpWindow.load());
-  rt::CloseWindow(listWindow.load());
-  threadRunning = false;
+  rt::CloseWindow(dump);
+  rt::CloseWindow(list);
 }
 
 int32_t ShowSuperBufferDebugUI() {
   std::lock_guard<std::mutex> lock(threadMutex);
-  // The running flag also covers the moment between the thread's start and its first window,
-  // when a second click would otherwise start a second pair of windows.
-  if (threadRunning.load()) return 0;
+  // A thread just started has no window yet; a second click then must not start another pair.
+  if (opening.load()) return 0;
   const int dump = dumpWindow.load();
   if (dump >= 0 && rt::IsWindow(dump)) return 0;
+  // The previous pair is closed or closing: its thread is about to end.
   if (debugThread.joinable()) debugThread.join();
   closeRequested = false;
-  threadRunning = true;
+  opening = true;
   debugThread = std::thread(SuperBufferDebugThread);
   return 0;
 }

@@ -173,6 +173,17 @@ TEST_F(DebugUITest, OpensOncePerPairAndAgainAfterClosing) {
   ShowSuperBufferDebugUI();
   ASSERT_TRUE(WaitUntil([&] { return rt::IsWindow(listWindow.load()) && listWindow.load() != list; }));
   EXPECT_EQ(rt::GetWindowTitle(listWindow.load()), title) << "the driver's name stands in it once";
+  ASSERT_TRUE(WaitUntil([this] { return TableShowsAllBuffers(); }));
+  ASSERT_TRUE(rt::InjectItemSelect(listGadget.load(), 1));
+  ASSERT_TRUE(WaitUntil([this] { return DumpShows(1); }));
+  ASSERT_TRUE(rt::InjectCloseRequest(listWindow.load()));
+  EXPECT_TRUE(WaitUntil([] { return !rt::IsWindow(dumpWindow.load()); }));
+
+  // The next pair opens on the buffer selected last.
+  ShowSuperBufferDebugUI();
+  ASSERT_TRUE(WaitUntil([this] { return TableShowsAllBuffers() && rt::IsWindow(dumpWindow.load()); }));
+  EXPECT_EQ(rt::GetGadgetState(listGadget.load()), 1);
+  EXPECT_TRUE(WaitUntil([this] { return DumpShows(1); }));
   ASSERT_TRUE(rt::InjectCloseRequest(dumpWindow.load()));
   EXPECT_TRUE(WaitUntil([] { return !rt::IsWindow(listWindow.load()); }));
 }
