@@ -69,9 +69,12 @@ void DrawGadget(Painter& p, const GadgetRec& g) {
   const win::COLORREF ink = g.disabled ? kGreyText : kText;
   const int midY = t + (g.height - kGlyphH) / 2;
   switch (g.kind) {
-    case GadgetText:
-      p.Text(l, t + 2, g.text, ink, box);
+    case GadgetText: {
+      // Our font is wider than the system's: a label may run past its box rather than lose words.
+      const win::RECT run{l, t, std::max(r, l + TextWidth(g.text)), b};
+      p.Text(l, t + 2, g.text, ink, run);
       break;
+    }
     case GadgetOption: {
       const int d = 11, oy = t + (g.height - d) / 2;
       p.Fill(l, oy, l + d, oy + d, kWhite);

@@ -213,3 +213,31 @@ TEST_F(PaintTest, OnlyTheOwnerMayPaint) {
   EXPECT_TRUE(win::EndPaint(h, &ps));
   EXPECT_FALSE(win::EndPaint(h, &ps));
 }
+
+namespace {
+std::atomic<win::LPARAM> g_sizeParam{0};
+win::LRESULT SizeWatcher(win::HWND hwnd, win::UINT message, win::WPARAM w, win::LPARAM l) {
+  if (message == win::WM_SIZE) g_sizeParam = l;
+  return Painter(hwnd, message, w, l);
+}
+}  // namespace
+
+TEST_F(PaintTest, UserResizeReachesTheOwnerAndRepaintsTheNewArea) {
+  Open(1160, 20, 20, rt::WindowCaption | rt::WindowSizingBorder);
+  Open(1161, 20, 20, rt::WindowCaption);
+  rt::SetWindowCallback(SizeWatcher, 1160);
+  Drain();
+  const int before = g_paints.load();
+  std::thread([] {
+    EXPECT_TRUE(rt::InjectWindowResize(1160, 40, 30));
+    EXPECT_FALSE(rt::InjectWindowResize(1161, 40, 30));  // no sizing border
+    EXPECT_FALSE(rt::InjectWindowResize(1160, 0, 30));
+  }).join();
+  Drain();
+  EXPECT_EQ(g_sizeParam.load(), win::LPARAM(40 | (30 << 16)));
+  EXPECT_EQ(rt::WindowWidth(1160), 40);
+  EXPECT_EQ(rt::WindowHeight(1160), 30);
+  EXPECT_EQ(rt::WindowWidth(1161), 20);
+  EXPECT_GT(g_paints.load(), before);
+  EXPECT_EQ(Pixel(1160, 39, 29), 0xFF0000u);
+}
