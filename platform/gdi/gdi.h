@@ -202,8 +202,10 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int
 
 // Premultiplied source-over with constant alpha (AC_SRC_ALPHA), or constant alpha alone.
 // Stretches with nearest-neighbour sampling at pixel centres. The source rectangle must lie
-// inside the source bitmap (FALSE otherwise); the destination is clipped to its bitmap. Both
-// must be 32 bpp. Overlapping calls on one bitmap read the source first.
+// inside the source bitmap (FALSE otherwise); the destination is clipped to its bitmap. 32 or
+// 24 bpp (a 24 bpp source counts as opaque; 1 bpp is refused). Overlapping calls on one bitmap
+// read the source first. A point centre that falls exactly between two source pixels takes the
+// right (lower) one. The unscaled case allocates nothing.
 BOOL GdiAlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
                    int widthSrc, int heightSrc, BLENDFUNCTION blend);
 using GdiAlphaBlendProc = BOOL (*)(HDC, int, int, int, int, HDC, int, int, int, int,

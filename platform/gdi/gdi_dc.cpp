@@ -10,6 +10,7 @@ HDC CreateCompatibleDC(HDC) {
   auto dc = std::make_unique<gdi::DC>();
   dc->bitmap = stock;
   dc->bitmapHandle = stock->handle;
+  dc->brushHandle = gdi::SysBrushLocked(COLOR_WINDOW);  // white, like GDI's default brush
   return reinterpret_cast<HDC>(gdi::RegisterLocked(ObjectKind::DC, std::move(dc)));
 }
 
@@ -44,8 +45,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   if (gdi::LookupLocked(v, ObjectKind::Brush)) {
     const uintptr_t previous = d->brushHandle;
     d->brushHandle = v;
-    return reinterpret_cast<HGDIOBJ>(previous ? previous
-                                              : gdi::SysBrushLocked(COLOR_WINDOW));
+    return reinterpret_cast<HGDIOBJ>(previous);
   }
   return nullptr;
 }

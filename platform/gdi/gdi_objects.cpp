@@ -126,6 +126,10 @@ bool RemoveObject(uintptr_t handle, ObjectKind kind) {
 size_t CountObjects(ObjectKind kind) {
   Table& t = TheTable();
   std::lock_guard<std::mutex> lock(t.mutex);
+  // Stock objects are made on first use; make them now so that they never show up as a leak
+  // between two counts.
+  gdi::StockBitmapLocked();
+  for (int i = 0; i <= COLOR_MAX; ++i) gdi::SysBrushLocked(i);
   size_t n = 0;
   for (const Slot& s : t.slots)
     if (s.serial != 0 && s.kind == kind) ++n;

@@ -129,6 +129,19 @@ TEST(Selection, NewDcHoldsStockBitmapAndSelectionsPutBack) {
   EXPECT_TRUE(DeleteDC(dc));
 }
 
+TEST(Selection, BrushesSwapAndComeBack) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  HGDIOBJ original = GetCurrentObject(dc, OBJ_BRUSH);
+  EXPECT_EQ(GetObjectType(original), OBJ_BRUSH);
+  EXPECT_EQ(SelectObject(dc, red), original);
+  EXPECT_EQ(GetCurrentObject(dc, OBJ_BRUSH), red);
+  EXPECT_EQ(SelectObject(dc, original), red);
+  EXPECT_TRUE(DeleteObject(red));
+  EXPECT_EQ(SelectObject(dc, red), nullptr);
+  DeleteDC(dc);
+}
+
 TEST(Selection, TableDoesNotLeak) {
   const size_t bitmaps = CountObjects(ObjectKind::Bitmap);
   const size_t dcs = CountObjects(ObjectKind::DC);
