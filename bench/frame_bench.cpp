@@ -1,0 +1,163 @@
+// The frame workload (800 x 600 background copied into the back buffer, then presented on an
+// 800 x 600 device context) against two memcpy calls, and the balls workload (B soft 48 x 48
+// balls blended into the back buffer) against raw pixman composites; both drivers.
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cstring>
+#include <vector>
+
+#include "bench_workloads.h"
+#include "imagecore/imagecore.h"
+#include "transfer/transfer.h"
+
+namespace {
+
+using namespace qv;
+using qv::bench::kBackHeight;
+using qv::bench::kBackWidth;
+using qv::bench::kBallSide;
+
+// A top-down 32-bit DIB section holding `bgra`.
+win::HBITMAP MakeDib(int w, int h, const std::vector<std::uint8_t>& bgra) {
+  win::BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  win::HBITMAP dib = win::CreateDIBSection(nullptr, &info, win::DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (dib) std::memcpy(bits, bgra.data(), bgra.size());
+  return dib;
+}
+
+// Puts the pixels straight into the image's place, outside the operations being measured.
+void FillImage(BufferImage* image, const std::vector<std::uint8_t>& bgra) {
+  const win::RECT r = image->node->rect;
+  SuperBuffer& buffer = *image->node->buffer;
+  win::HBITMAP dib = MakeDib(image->width, image->height, bgra);
+  if (buffer.isDirect2D) {
+    const D2DRef temp = _D2D_TargetFromBitmap(imageSubSystem.d2dTarget, dib);
+    _D2D_CopyRect(temp, 0, 0, float(image->width), float(image->height), SurfaceTarget(buffer),
+                  float(r.left), float(r.top));
+    _D2D_Release(temp);
+  } else {
+    win::HDC memory = win::CreateCompatibleDC(nullptr);
+    win::HGDIOBJ old = win::SelectObject(memory, dib);
+    win::HGDIOBJ oldBuffer = win::SelectObject(buffer.dc, SurfaceBitmap(buffer));
+    win::BitBlt(buffer.dc, r.left, r.top, image->width, image->height, memory, 0, 0, win::SRCCOPY);
+    win::SelectObject(buffer.dc, oldBuffer);
+    win::SelectObject(memory, old);
+    win::DeleteDC(memory);
+  }
+  win::DeleteObject(dib);
+}
+
+std::vector<std::uint8_t> BackgroundPixels() {
+  std::vector<std::uint8_t> bgra(std::size_t(kBackWidth) * kBackHeight * 4);
+  for (std::size_t i = 0; i < bgra.size(); i += 4) {
+    const std::size_t p = i / 4;
+    bgra[i] = std::uint8_t(p);
+    bgra[i + 1] = std::uint8_t(p >> 3);
+    bgra[i + 2] = std::uint8_t(p >> 7);
+    bgra[i + 3] = 255;
+  }
+  return bgra;
+}
+
+// The window's paint DC stands in as a memory DC with an 800 x 600 DIB selected.
+struct PaintTarget {
+  win::HBITMAP bitmap = MakeDib(kBackWidth, kBackHeight, BackgroundPixels());
+  win::HDC dc = win::CreateCompatibleDC(nullptr);
+  win::HGDIOBJ old = win::SelectObject(dc, bitmap);
+  ~PaintTarget() {
+    win::SelectObject(dc, old);
+    win::DeleteDC(dc);
+    win::DeleteObject(bitmap);
+  }
+};
+
+void BM_Frame(benchmark::State& state) {
+  StartImageSubSystem(std::int32_t(state.range(0)));
+  BufferImage* background = CreateBufferImage(kBackWidth, kBackHeight);
+  BufferImage* back = CreateBufferImage(kBackWidth, kBackHeight);
+  FillImage(background, BackgroundPixels());
+  PaintTarget paint;
+  // The first copy moves the background apart under Direct2D; keep that out of the timing.
+  DrawBufferImage(background, 0, 0, 0, 0, back, 0, 0);
+  for (auto _ : state) {
+    BeginBufferDraw();
+    DrawBufferImage(background, 0, 0, 0, 0, back, 0, 0);
+    EndBufferDraw();
+    DrawBufferImageToDC(back, paint.dc);
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * 2 * kBackWidth * kBackHeight * 4);
+}
+
+void BM_FrameMemcpyBaseline(benchmark::State& state) {
+  const std::size_t bytes = std::size_t(kBackWidth) * kBackHeight * 4;
+  std::vector<std::uint8_t> a(bytes, 1), b(bytes, 2), c(bytes, 3);
+  for (auto _ : state) {
+    std::memcpy(b.data(), a.data(), bytes);
+    std::memcpy(c.data(), b.data(), bytes);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * 2 * std::int64_t(bytes));
+}
+
+void BM_Balls(benchmark::State& state) {
+  StartImageSubSystem(std::int32_t(state.range(0)));
+  const auto spots = qv::bench::BallsWorkload(int(state.range(1)));
+  BufferImage* back = CreateBufferImage(kBackWidth, kBackHeight);
+  BufferImage* ball = CreateBufferImage(kBallSide, kBallSide);
+  FillImage(back, BackgroundPixels());
+  FillImage(ball, qv::bench::BallPixelsBgra());
+  BeginBufferDraw();
+  DrawBufferImageStretched(ball, 0, 0, -1, -1, back, 0, 0, -1, -1, 255);  // moves it apart once
+  EndBufferDraw();
+  for (auto _ : state) {
+    BeginBufferDraw();
+    for (const auto& s : spots) DrawBufferImageStretched(ball, 0, 0, -1, -1, back, s.x, s.y, -1, -1, s.alpha);
+    EndBufferDraw();
+  }
+  state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(spots.size()));
+}
+
+void BM_BallsPixmanBaseline(benchmark::State& state) {
+  const auto spots = qv::bench::BallsWorkload(int(state.range(0)));
+  std::vector<std::uint8_t> backPixels = BackgroundPixels();
+  std::vector<std::uint8_t> ballPixels = qv::bench::BallPixelsBgra();
+  pixman_image_t* back = pixman_image_create_bits(
+      PIXMAN_a8r8g8b8, kBackWidth, kBackHeight, reinterpret_cast<std::uint32_t*>(backPixels.data()),
+      kBackWidth * 4);
+  pixman_image_t* ball = pixman_image_create_bits(
+      PIXMAN_a8r8g8b8, kBallSide, kBallSide, reinterpret_cast<std::uint32_t*>(ballPixels.data()),
+      kBallSide * 4);
+  std::vector<pixman_image_t*> masks(256);
+  for (int a = 0; a < 256; ++a) {
+    const pixman_color_t colour{0, 0, 0, std::uint16_t(a * 257)};
+    masks[std::size_t(a)] = pixman_image_create_solid_fill(&colour);
+  }
+  for (auto _ : state) {
+    for (const auto& s : spots) {
+      pixman_image_composite32(PIXMAN_OP_OVER, ball, masks[std::size_t(s.alpha)], back, 0, 0, 0, 0,
+                               s.x, s.y, kBallSide, kBallSide);
+    }
+  }
+  state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(spots.size()));
+  for (pixman_image_t* m : masks) pixman_image_unref(m);
+  pixman_image_unref(ball);
+  pixman_image_unref(back);
+}
+
+// Arguments: driver (0 GDI, 1 Direct2D) [, balls].
+BENCHMARK(BM_Frame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameMemcpyBaseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Balls)->Args({0, 10})->Args({1, 10})->Args({0, 1000})->Args({1, 1000})
+    ->Args({0, 10000})->Args({1, 10000})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BallsPixmanBaseline)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
