@@ -110,8 +110,9 @@ bool CoveredByWorldRect(const RenderTarget& target, const D2D1_RECT_F& rect, Box
 }  // namespace
 
 void Clear(Ref ref, const D2D1_COLOR_F* colour) {
-  RenderTarget* target = DrawingTarget(ref);
-  if (!target) return;
+  RenderTarget* target = Lookup<RenderTarget>(ref);
+  if (!target || !target->drawing || !target->image) return;
+  target->dcContentPending = false;  // every pixel is replaced: no need to read the DC
   Box all{0, 0, pixman_image_get_width(target->image), pixman_image_get_height(target->image)};
   FillBox(target->image, all, colour ? PremultipliedPixel(*colour, 1) : 0, PIXMAN_OP_SRC);
 }

@@ -84,7 +84,9 @@ Ref NewTarget(TargetType type, const D2D1_PIXEL_FORMAT& format, Ref surface, D2D
 
 RenderTarget* DrawingTarget(Ref ref) {
   RenderTarget* target = Lookup<RenderTarget>(ref);
-  return target && target->drawing && target->image ? target : nullptr;
+  if (!target || !target->drawing || !target->image) return nullptr;
+  ReadPendingDCContent(*target);
+  return target;
 }
 
 }  // namespace detail

@@ -67,6 +67,9 @@ struct RenderTarget {
   HRESULT error = S_OK;  // first failure since BeginDraw
   win::HDC dc = nullptr;  // DC targets: the bound context and rectangle
   win::RECT bound{};
+  // DC targets inside BeginDraw: the context's pixels are not read in yet. The first drawing call
+  // reads them; a Clear makes reading them unnecessary; with nothing drawn EndDraw writes nothing.
+  bool dcContentPending = false;
   win::HWND hwnd = nullptr;
 };
 

@@ -27,6 +27,16 @@ bool CopyOutToDC(const RenderTarget& target) {
 
 }  // namespace
 
+namespace detail {
+
+void ReadPendingDCContent(RenderTarget& target) {
+  if (!target.dcContentPending) return;
+  target.dcContentPending = false;
+  if (!CopyInFromDC(target)) NoteError(target, E_INVALIDARG);
+}
+
+}  // namespace detail
+
 void BeginDraw(Ref ref) {
   RenderTarget* target = Lookup<RenderTarget>(ref);
   if (!target) return;
@@ -39,8 +49,8 @@ void BeginDraw(Ref ref) {
   if (target->type == TargetType::DC) {
     if (!target->dc || !target->image)
       target->error = D2DERR_WRONG_STATE;
-    else if (!CopyInFromDC(*target))
-      target->error = E_INVALIDARG;
+    else
+      target->dcContentPending = true;
   }
 }
 
@@ -51,7 +61,10 @@ HRESULT EndDraw(Ref ref, std::uint64_t* tag1, std::uint64_t* tag2) {
   if (!target) return E_POINTER;
   if (!target->drawing) return D2DERR_WRONG_STATE;
   target->drawing = false;
-  if (target->type == TargetType::DC && SUCCEEDED(target->error) && !CopyOutToDC(*target))
+  bool drewSomething = !target->dcContentPending;
+  target->dcContentPending = false;
+  if (target->type == TargetType::DC && drewSomething && SUCCEEDED(target->error) &&
+      !CopyOutToDC(*target))
     NoteError(*target, E_INVALIDARG);
   HRESULT result = target->error;
   target->error = S_OK;

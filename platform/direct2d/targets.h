@@ -18,8 +18,11 @@ void AttachSurface(RenderTarget& target, Ref bitmap);
 // the surface is released.
 Ref NewTarget(TargetType type, const D2D1_PIXEL_FORMAT& format, Ref surface, D2D1_SIZE_F size);
 
-// The target when it is inside BeginDraw; records nothing and gives nullptr otherwise.
+// The target when it is inside BeginDraw, with a DC target's pending context pixels read in;
+// nullptr otherwise.
 RenderTarget* DrawingTarget(Ref target);
+// Reads a DC target's bound pixels in if still pending (noting a failure as the pass's error).
+void ReadPendingDCContent(RenderTarget& target);
 // Records the first error of a drawing pass.
 inline void NoteError(RenderTarget& target, HRESULT hr) {
   if (SUCCEEDED(target.error)) target.error = hr;

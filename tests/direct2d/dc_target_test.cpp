@@ -59,6 +59,36 @@ TEST_F(D2DDCTarget, ClearCoversTheWholeBoundRectangleEvenPastTheBitmap) {
     for (int x = 0; x < 4; ++x) EXPECT_EQ(dc.At(x, y), (x >= 2 && y >= 2) ? 0xFF000000u : 0u);
 }
 
+TEST_F(D2DDCTarget, APassThatDrawsNothingLeavesTheContextAlone) {
+  DibDC first(4, 4), second(4, 4);
+  win::RECT rect = {0, 0, 4, 4};
+  D2D1_COLOR_F white = {1, 1, 1, 1};
+  ASSERT_EQ(BindDC(target, first.dc, &rect), S_OK);
+  BeginDraw(target);
+  Clear(target, &white);
+  EndDraw(target, nullptr, nullptr);
+  EXPECT_EQ(first.At(3, 3), 0xFFFFFFFFu);
+
+  // Same size: the surface still holds white from the first context, which must not leak over.
+  second.At(1, 1) = 0x01020304;
+  ASSERT_EQ(BindDC(target, second.dc, &rect), S_OK);
+  BeginDraw(target);
+  EXPECT_EQ(EndDraw(target, nullptr, nullptr), S_OK);
+  EXPECT_EQ(second.At(0, 0), 0u);
+  EXPECT_EQ(second.At(1, 1), 0x01020304u);
+
+  // Copying out of the target reads the context first.
+  BeginDraw(target);
+  Ref copy = MakeBitmapTarget(target, 4, 4), bitmap = 0;
+  GetBitmap(copy, &bitmap);
+  EXPECT_EQ(CopyFromRenderTarget(bitmap, nullptr, target, nullptr), S_OK);
+  EndDraw(target, nullptr, nullptr);
+  EXPECT_EQ(PixelAt(copy, 1, 1), 0x01020304u);
+  EXPECT_EQ(PixelAt(copy, 0, 0), 0u);
+  Release(bitmap);
+  Release(copy);
+}
+
 TEST_F(D2DDCTarget, BindingFailsCleanly) {
   DibDC dc(4, 4);
   win::RECT rect = {0, 0, 4, 4}, empty = {1, 1, 1, 3}, huge = {0, 0, 20000, 4};
