@@ -95,6 +95,14 @@ int SmokeProgram() {
            top->findChild<QTreeWidget*>() && top->findChild<QTreeWidget*>()->topLevelItemCount() == 2;
   }));
 
+  // Client coordinates are Qt's: the runtime learns where the client area really is.
+  EXPECT_TRUE(GuiEventually([&] {
+    const QPoint q = top->mapToGlobal(QPoint(0, 0));
+    win::POINT p{0, 0};
+    win::ClientToScreen(h, &p);
+    return p.x == q.x() && p.y == q.y();
+  }));
+
   // Input in Qt turns into events on this thread, in order, with the state already changed.
   OnGui([&] {
     for (QRadioButton* r : top->findChildren<QRadioButton*>())

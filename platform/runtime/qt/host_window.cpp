@@ -79,6 +79,7 @@ void HostWindow::Apply(const WindowModel& m) {
   ApplyStatusBars(m);
   if (!isVisible()) show();
   update();
+  ReportGeometry();  // the decoration is Qt's (or the window manager's), not the headless guess
 }
 
 void HostWindow::ApplyFlags(const WindowModel& m) {
