@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -124,6 +125,55 @@ void BM_Balls(benchmark::State& state) {
   state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(spots.size()));
 }
 
+// The same blends made straight on the stand-ins (surfaces selected once, rectangles clipped by a
+// plain 1:1 clip): what the subsystem adds per call is BM_Balls minus this.
+void BM_BallsStandInDirect(benchmark::State& state) {
+  const auto driver = std::int32_t(state.range(0));
+  StartImageSubSystem(driver);
+  const auto spots = qv::bench::BallsWorkload(int(state.range(1)));
+  BufferImage* back = CreateBufferImage(kBackWidth, kBackHeight);
+  BufferImage* ball = CreateBufferImage(kBallSide, kBallSide);
+  FillImage(back, BackgroundPixels());
+  FillImage(ball, qv::bench::BallPixelsBgra());
+  BeginBufferDraw();
+  DrawBufferImageStretched(ball, 0, 0, -1, -1, back, 0, 0, -1, -1, 255);  // moves it apart once
+  EndBufferDraw();
+  const win::RECT b = back->node->rect, s = ball->node->rect;
+  SuperBuffer& bb = *back->node->buffer;
+  SuperBuffer& sb = *ball->node->buffer;
+  struct Blit {
+    int tx, ty, w, h, sx, sy;
+    std::uint8_t alpha;
+  };
+  std::vector<Blit> blits;
+  for (const auto& spot : spots) {
+    const int l = std::max<int>(b.left + spot.x, b.left), t = std::max<int>(b.top + spot.y, b.top);
+    const int r = std::min<int>(b.left + spot.x + kBallSide, b.right);
+    const int d = std::min<int>(b.top + spot.y + kBallSide, b.bottom);
+    if (r <= l || d <= t) continue;
+    blits.push_back({l, t, r - l, d - t, s.left + l - (b.left + spot.x), s.top + t - (b.top + spot.y),
+                     std::uint8_t(spot.alpha)});
+  }
+  for (auto _ : state) {
+    if (driver == DriverDirect2D) {
+      BeginBufferDraw();
+      for (const Blit& x : blits)
+        _D2D_DrawBitmapRect(SurfaceTarget(sb), x.sx, x.sy, x.w, x.h, SurfaceTarget(bb), x.tx, x.ty,
+                            x.w, x.h, x.alpha / 255.0f);
+      EndBufferDraw();
+    } else {
+      win::HGDIOBJ oldS = win::SelectObject(sb.dc, SurfaceBitmap(sb));
+      win::HGDIOBJ oldB = win::SelectObject(bb.dc, SurfaceBitmap(bb));
+      for (const Blit& x : blits)
+        win::GdiAlphaBlend(bb.dc, x.tx, x.ty, x.w, x.h, sb.dc, x.sx, x.sy, x.w, x.h,
+                           win::BLENDFUNCTION{0, 0, x.alpha, 1});
+      win::SelectObject(bb.dc, oldB);
+      win::SelectObject(sb.dc, oldS);
+    }
+  }
+  state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(spots.size()));
+}
+
 void BM_BallsPixmanBaseline(benchmark::State& state) {
   const auto spots = qv::bench::BallsWorkload(int(state.range(0)));
   std::vector<std::uint8_t> backPixels = BackgroundPixels();
@@ -156,6 +206,8 @@ BENCHMARK(BM_Frame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameMemcpyBaseline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Balls)->Args({0, 10})->Args({1, 10})->Args({0, 1000})->Args({1, 1000})
     ->Args({0, 10000})->Args({1, 10000})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BallsStandInDirect)->Args({0, 1000})->Args({1, 1000})->Args({0, 10000})
+    ->Args({1, 10000})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BallsPixmanBaseline)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

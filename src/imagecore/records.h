@@ -3,9 +3,9 @@
 //
 // Lists are std::list throughout: pointers and iterators to elements stay valid while other
 // elements are appended or erased, so a walk may go on while the allocator appends a buffer or a
-// node, and a handle is simply the address of its element. Every list and every field of a
-// SuperBuffer or BufferNode is read and changed only with SuperBufferMutex held (SuperBufferLock,
-// imagecore.h), except where a field's comment says otherwise.
+// node, and a handle is simply the address of its element. superBuffers, bufferImages and every
+// field of a SuperBuffer or BufferNode are read and changed only with SuperBufferMutex held
+// (SuperBufferLock, imagecore.h), except where a field's comment says otherwise.
 #pragma once
 
 #include <array>

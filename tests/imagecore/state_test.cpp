@@ -157,7 +157,9 @@ TEST_P(Batches, GrownSurfaceEntersTheOpenBatch) {
   EndBufferDraw();
   EXPECT_EQ(GetBufferImagePixel(dst, 3, 3), test::Rgba(200, 100, 50, 255));
   EXPECT_EQ(GetBufferImagePixel(dst, 7, 7), 0u);
-  if (IsDirect2D()) EXPECT_EQ(_D2D_EndDraw(SurfaceTarget(*dst->node->buffer)), kWrongState);
+  if (IsDirect2D()) {
+    EXPECT_EQ(_D2D_EndDraw(SurfaceTarget(*dst->node->buffer)), kWrongState);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, Batches, ::testing::Values(DriverGDI, DriverDirect2D),
