@@ -1,7 +1,7 @@
 // The object table and the COM reference counting over it.
 #include "direct2d/objects.h"
 
-#include <deque>
+#include <memory>
 #include <utility>
 
 namespace d2d::detail {
@@ -18,10 +18,20 @@ struct Slot {
   Object object;
 };
 
+// Slots live in fixed-size chunks: addresses stay put as the table grows, and finding a slot
+// costs a shift and a mask (a deque's indexing showed up in profiles of per-ball draws).
+constexpr std::uint32_t kChunkBits = 8;
+constexpr std::uint32_t kChunkSize = 1u << kChunkBits;
+
 struct Table {
-  std::deque<Slot> slots;
+  std::vector<std::unique_ptr<Slot[]>> chunks;
+  std::uint32_t size = 0;  // slots handed out so far
   std::vector<std::uint32_t> freeSlots;
   std::size_t live = 0;
+
+  Slot& operator[](std::uint32_t index) {
+    return chunks[index >> kChunkBits][index & (kChunkSize - 1)];
+  }
 };
 
 Table& table() {
@@ -40,15 +50,15 @@ std::int64_t Decode(Ref ref) {
   if ((value >> 56) != kTag) return -1;
   std::uint64_t low = value & 0xFFFFFFFFu;
   Table& t = table();
-  if (low == 0 || low - 1 >= t.slots.size()) return -1;
-  const Slot& slot = t.slots[low - 1];
+  if (low == 0 || low - 1 >= t.size) return -1;
+  const Slot& slot = t[std::uint32_t(low - 1)];
   if (slot.refs == 0 || ((value >> 32) & 0xFFFFFFu) != (slot.generation & 0xFFFFFFu)) return -1;
   return static_cast<std::int64_t>(low - 1);
 }
 
 Slot* DecodeSlot(Ref ref) {
   std::int64_t index = Decode(ref);
-  return index < 0 ? nullptr : &table().slots[static_cast<std::size_t>(index)];
+  return index < 0 ? nullptr : &table()[static_cast<std::uint32_t>(index)];
 }
 
 }  // namespace
@@ -83,11 +93,11 @@ Ref AddObject(Object&& object) {
     index = t.freeSlots.back();
     t.freeSlots.pop_back();
   } else {
-    if (t.slots.size() >= kMaxSlots) return 0;
-    index = static_cast<std::uint32_t>(t.slots.size());
-    t.slots.emplace_back();
+    if (t.size >= kMaxSlots) return 0;
+    if ((t.size & (kChunkSize - 1)) == 0) t.chunks.push_back(std::make_unique<Slot[]>(kChunkSize));
+    index = t.size++;
   }
-  Slot& slot = t.slots[index];
+  Slot& slot = t[index];
   slot.object = std::move(object);
   slot.refs = 1;
   ++t.live;
@@ -117,7 +127,7 @@ std::uint32_t Release(Ref object) {
   std::int64_t index = Decode(object);
   if (index < 0) return 0;
   Table& t = table();
-  Slot* slot = &t.slots[static_cast<std::size_t>(index)];
+  Slot* slot = &t[static_cast<std::uint32_t>(index)];
   if (--slot->refs > 0) return slot->refs;
 
   // Retire the slot before the object dies, so that releases made while tearing it down (a target

@@ -2,7 +2,7 @@
 //
 // A Ref encodes a tag, a slot generation and a slot index; a lookup checks all three and the kind
 // of object in the slot, so released, foreign and wrong-kind references give nullptr. Slots live
-// in a deque (stable addresses) and are reused through a free list, so making and releasing
+// in fixed-size chunks (stable addresses) and are reused through a free list, so making and releasing
 // objects in a loop (one brush per fill) allocates nothing once warm.
 #pragma once
 

@@ -33,10 +33,13 @@ OnePixel& SolidAlpha() {
 
 bool Finite(double v) { return std::isfinite(v); }
 
-std::int32_t ClampToInt(double v, std::int32_t lo, std::int32_t hi) {
-  if (v < lo) return lo;
+// ceil(v) clamped to [lo, hi]; without SSE4.1 std::ceil is a library call, and it is on the
+// path of every draw.
+std::int32_t CeilClamped(double v, std::int32_t lo, std::int32_t hi) {
+  if (!(v > lo)) return lo;
   if (v > hi) return hi;
-  return static_cast<std::int32_t>(v);
+  auto truncated = static_cast<std::int32_t>(v);  // toward zero, so ceil for negatives already
+  return truncated < v ? truncated + 1 : truncated;
 }
 
 }  // namespace
@@ -54,10 +57,10 @@ bool MapRect(const D2D1_MATRIX_3X2_F& m, const D2D1_RECT_F& r, DeviceRect* out) 
 
 bool CoveredBox(const DeviceRect& r, std::int32_t width, std::int32_t height, Box* out) {
   // Pixel i is covered when its centre i + 0.5 lies in [left, right).
-  out->x0 = ClampToInt(std::ceil(r.left - 0.5), 0, width);
-  out->x1 = ClampToInt(std::ceil(r.right - 0.5), 0, width);
-  out->y0 = ClampToInt(std::ceil(r.top - 0.5), 0, height);
-  out->y1 = ClampToInt(std::ceil(r.bottom - 0.5), 0, height);
+  out->x0 = CeilClamped(r.left - 0.5, 0, width);
+  out->x1 = CeilClamped(r.right - 0.5, 0, width);
+  out->y0 = CeilClamped(r.top - 0.5, 0, height);
+  out->y1 = CeilClamped(r.bottom - 0.5, 0, height);
   return !out->Empty();
 }
 
