@@ -75,7 +75,7 @@ bool ReadFileBytes(std::string_view name, std::vector<uint8_t>& out) {
     if (size >= 0 && uint64_t(size) <= kMaxPictureFileBytes && std::fseek(file, 0, SEEK_SET) == 0) {
       try {
         out.resize(size_t(size));
-        ok = std::fread(out.data(), 1, out.size(), file) == out.size();
+        ok = out.empty() || std::fread(out.data(), 1, out.size(), file) == out.size();
       } catch (const std::bad_alloc&) {
         ok = false;
       }
