@@ -13,6 +13,7 @@ struct Batch {
 
 BufferImage* FilledImage(int32_t w, int32_t h, uint32_t colour) {
   BufferImage* image = CreateBufferImage(w, h);
+  if (!image) return nullptr;
   Batch batch;
   ClearBufferImage(image);
   FillBufferImageRect(image, 0, 0, -1, -1, colour);
@@ -153,6 +154,7 @@ TEST(FillDriversTest, BothDriversGiveTheSamePixels) {
   for (int32_t driver : {DriverGDI, DriverDirect2D}) {
     if (StartImageSubSystem(driver) != driver) GTEST_SKIP() << "Direct2D not available";
     BufferImage* image = FilledImage(16, 12, Rgba(10, 20, 30, 255));
+    ASSERT_NE(image, nullptr) << "driver " << driver;
     {
       Batch batch;
       FillBufferImageRect(image, 2, 2, 9, 5, Rgba(250, 0, 0, 255));

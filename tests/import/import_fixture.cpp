@@ -202,6 +202,10 @@ TestPicture ReadBitmap(win::HBITMAP bitmap) {
 }
 
 TestPicture ReadImage(BufferImage* image) {
+  if (!image) {
+    ADD_FAILURE() << "no image to read";
+    return {};
+  }
   TestPicture p = MakePicture(image->width, image->height);
   for (int32_t y = 0; y < p.height; ++y)
     for (int32_t x = 0; x < p.width; ++x) p.At(x, y) = GetBufferImagePixel(image, x, y);

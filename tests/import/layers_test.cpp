@@ -17,6 +17,7 @@ struct Batch {
 
 BufferImage* Solid(int32_t w, int32_t h, uint32_t colour) {
   BufferImage* image = CreateBufferImage(w, h);
+  if (!image) return nullptr;
   Batch batch;
   ClearBufferImage(image);
   if (colour >> 24) FillBufferImageBounds(image, win::RECT{0, 0, w, h}, colour);
@@ -39,6 +40,7 @@ class LayersTest : public DriverTest {};
 
 TEST_P(LayersTest, BoundsAreTheCommonAreaOfTheLayers) {
   BufferImage* base = Solid(300, 300, 0);
+  ASSERT_NE(base, nullptr);
   BufferImage* a = Solid(100, 100, 0);
   BufferImage* b = Solid(100, 100, 0);
   BufferImage* c = Solid(10, 10, 0);
@@ -57,6 +59,7 @@ TEST_P(LayersTest, BoundsAreTheCommonAreaOfTheLayers) {
 
 TEST_P(LayersTest, RemovalTakesOnlyLayersOfItsKind) {
   BufferImage* base = Solid(40, 40, 0);
+  ASSERT_NE(base, nullptr);
   BufferImage* a = Solid(5, 5, 0);
   BufferImage* b = Solid(6, 6, 0);
   BorderImage* border = CompanionBorder(12, 12, 4, Rgba(0, 0, 255, 255));
@@ -82,6 +85,7 @@ TEST_P(LayersTest, RemovalTakesOnlyLayersOfItsKind) {
 
 TEST_P(LayersTest, WrongHandlesAndValuesAreRefused) {
   BufferImage* base = Solid(10, 10, 0);
+  ASSERT_NE(base, nullptr);
   BufferImage* image = Solid(4, 4, 0);
   BorderImage* border = CompanionBorder(12, 12, 4, Rgba(0, 0, 255, 255));
   BufferImage* frame = Solid(12, 12, Rgba(1, 1, 1, 255));
@@ -107,6 +111,7 @@ TEST_P(LayersTest, WrongHandlesAndValuesAreRefused) {
 
 TEST_P(LayersTest, DrawingIsSkippedOutsideTheBoundsAndRedirectedInside) {
   BufferImage* base = Solid(30, 30, Rgba(0, 0, 200, 255));
+  ASSERT_NE(base, nullptr);
   BufferImage* layer = Solid(10, 10, 0);
   BufferImage* source = Solid(3, 3, Rgba(0, 250, 0, 255));
   ASSERT_EQ(SetBufferImageLayer(base, layer, 10, 10), 1);
@@ -144,6 +149,7 @@ TEST(CompositeTest, RemovingLayersFlattensLayersAndCacheOntoTheBase) {
   ASSERT_EQ(StartImageSubSystem(DriverGDI), DriverGDI);
   const uint32_t blue = Rgba(0, 0, 255, 255);
   BufferImage* base = Solid(12, 12, blue);
+  ASSERT_NE(base, nullptr);
   win::HBITMAP half = MakeBitmap(MakePicture(4, 4, Rgba(128, 0, 0, 128)));  // premultiplied red
   BufferImage* layer = CreateBufferImageFromBitmap(half);
   win::DeleteObject(half);
@@ -163,6 +169,7 @@ TEST(CompositeTest, BorderLayerCompositesAllFourSides) {
   ASSERT_EQ(StartImageSubSystem(DriverGDI), DriverGDI);
   const uint32_t red = Rgba(255, 0, 0, 255), grey = Rgba(50, 50, 50, 255);
   BufferImage* base = Solid(26, 22, grey);
+  ASSERT_NE(base, nullptr);
   BorderImage* border = CompanionBorder(12, 12, 4, red);
   ASSERT_NE(border, nullptr);
   ASSERT_EQ(SetBorderImageLayer(base, border, 1, 1, 21, 17), 1);
@@ -182,6 +189,7 @@ TEST(CompositeTest, BorderLayerCompositesAllFourSides) {
 TEST(CompositeTest, Direct2DRemovalLeavesTheCacheAsItIs) {
   if (StartImageSubSystem(DriverDirect2D) != DriverDirect2D) GTEST_SKIP();
   BufferImage* base = Solid(8, 8, Rgba(0, 0, 255, 255));
+  ASSERT_NE(base, nullptr);
   BufferImage* layer = Solid(4, 4, Rgba(9, 9, 9, 255));
   ASSERT_EQ(SetBufferImageLayer(base, layer, 0, 0), 1);
   {

@@ -1,6 +1,7 @@
 // Loading picture files: the failures that must leave everything as it was, the size requests,
 // the alpha rules of the conversion, and the folder prefix.
-#include <sys/stat.h>
+#include <fstream>
+#include <iterator>
 
 #include "import_fixture.h"
 
@@ -23,11 +24,23 @@ TEST_P(LoadTest, UnreadableFilesGiveNoneAndLeaveTheBuffersAlone) {
   std::filesystem::create_directory(folder.Path() / "dir.png");
   WriteBytes(folder.File("garbage.png"), {0x89, 'P', 'N', 'G', 1, 2, 3, 4, 5, 6, 7});
   WriteBytes(folder.File("text.bmp"), std::vector<uint8_t>(100, 'x'));
+  {
+    // A picture cut off in the middle of its pixel data.
+    std::ifstream in(folder.File("ok.png"), std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    bytes.resize(bytes.size() / 2);
+    WriteBytes(folder.File("cut.png"), bytes);
+  }
+  WriteIcon(folder.File("i.ico"), RandomPicture(8, 8, 2), 32, {});
   const BufferSnapshot before = SnapshotBuffers();
-  for (const char* name : {"missing.png", "empty.png", "dir.png", "garbage.png", "text.bmp"}) {
+  for (const char* name : {"missing.png", "empty.png", "dir.png", "garbage.png", "text.bmp", "cut.png"}) {
     EXPECT_EQ(Load(name), nullptr) << name;
     EXPECT_EQ(Load(name, 16, 16, LoadViaIcon), nullptr) << name;
   }
+  // Sizes no picture can have.
+  EXPECT_EQ(Load("ok.png", -3, 0), nullptr);
+  EXPECT_EQ(Load("ok.png", 0, 1 << 30), nullptr);
+  EXPECT_EQ(Load("i.ico", -3, -3), nullptr);
   EXPECT_TRUE(SnapshotBuffers() == before);
 }
 
