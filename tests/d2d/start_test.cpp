@@ -115,3 +115,17 @@ TEST_F(D2DTargets, TargetFromBitmapCopiesTheBitmapTopRowFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(D2DDebugPrint, FormatsWithWin32RulesAndCutsAt511Characters) {
+  win::ClearDebugOutput();
+  qv::_D2D_DebugPrint(L"%dx%d to %d", 120, -40, 7);
+  EXPECT_EQ(win::GetDebugOutput(), L"120x-40 to 7");
+  std::wstring longText(2000, L'a');
+  win::ClearDebugOutput();
+  qv::_D2D_DebugPrint(L"%s!", longText.c_str());
+  EXPECT_EQ(win::GetDebugOutput(), std::wstring(511, L'a'));
+}
+
+}  // namespace
