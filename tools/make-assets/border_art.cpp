@@ -19,7 +19,7 @@ constexpr int kWidth = 300, kHeight = 220;
 constexpr float kBand = 26.0f;   // inner edge of the frame where a rope twist begins
 constexpr float kTwistDepth = 7.0f;  // how far a twist reaches below kBand at its end
 constexpr int kPeriod = 20;
-constexpr int kCapStart = 33, kCapLength = 24;       // plaques run from the hole's corner
+constexpr int kCapStart = 34, kCapLength = 23;  // plaques run from the hole's corner
 constexpr float kStartCapEdge = 21.3f, kEndCapEdge = 23.6f;
 constexpr int kPatternStart = kCapStart + kCapLength;  // 57
 
