@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "gdi/gdi.h"
 #include "gdi/gdi_objects.h"
@@ -140,6 +142,26 @@ TEST(Selection, BrushesSwapAndComeBack) {
   EXPECT_TRUE(DeleteObject(red));
   EXPECT_EQ(SelectObject(dc, red), nullptr);
   DeleteDC(dc);
+}
+
+TEST(Handles, TableServesSeveralThreads) {
+  const size_t bitmaps = CountObjects(ObjectKind::Bitmap);
+  std::vector<std::thread> threads;
+  std::vector<int> failures(3, 0);
+  for (int t = 0; t < 3; ++t)
+    threads.emplace_back([t, &failures] {
+      for (int i = 0; i < 300; ++i) {
+        Surface a(16, 16), b(16, 16);
+        a.Fill(0xFF000000u | uint32_t(t * 1000 + i));
+        if (!BitBlt(b.dc, 0, 0, 16, 16, a.dc, 0, 0, SRCCOPY) ||
+            !GdiAlphaBlend(b.dc, 2, 2, 8, 8, a.dc, 0, 0, 16, 16, BLENDFUNCTION{0, 0, 255, 1}) ||
+            b.Get(15, 15) != a.Get(0, 0) || b.Get(5, 5) != a.Get(0, 0))
+          ++failures[size_t(t)];
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures, (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(CountObjects(ObjectKind::Bitmap), bitmaps);
 }
 
 TEST(Selection, TableDoesNotLeak) {
