@@ -24,7 +24,7 @@ bool InjectGadgetText(int gadget, const std::string& text);
 bool InjectTyping(int gadget, const std::string& chars);
 // Picks a row of a list (event LeftClick); -1 clears the selection.
 bool InjectItemSelect(int gadget, int row);
-// The close box: WM_CLOSE to the callback, then EventCloseWindow unless the callback refused it.
+// The close box: WM_CLOSE to the callback, then Event_CloseWindow unless the callback refused it.
 bool InjectCloseRequest(int window);
 // The user resizes a window with a sizing border (WM_SIZE, the surface follows, a repaint) or moves
 // any window (WM_MOVE). Sizes are client sizes, positions frame positions.
