@@ -16,14 +16,17 @@ namespace {
 
 constexpr int32_t kDirect2DVersion = kDirect2DMinVersionCode;
 
-// The backend's factories are per process; a second demo run in the same process (tests) reuses them.
+// The backend's factories live as long as the process; a second demo run in one process (tests)
+// reuses them and the DC target made by the first.
 void StartDirect2D() {
   static bool started = false;
   if (!started) {
     started = true;
     _D2D_Start();
   }
-  if (imageSubSystem.d2dTarget == 0) imageSubSystem.d2dTarget = _D2D_CreateRenderTarget(1, 0, 0, 0, 0, nullptr);
+  if (imageSubSystem.d2dTarget == 0) {
+    imageSubSystem.d2dTarget = _D2D_CreateRenderTarget(1, 0, 0, 0, 0, nullptr);
+  }
 }
 
 // Fetches the GDI alpha blender by name, as the GDI code paths expect to find it.
