@@ -15,7 +15,6 @@
 namespace assets {
 namespace {
 
-constexpr int kWidth = 300, kHeight = 220;
 constexpr float kBand = 26.0f;   // inner edge of the frame where a rope twist begins
 constexpr float kTwistDepth = 7.0f;  // how far a twist reaches below kBand at its end
 constexpr int kPeriod = 20;
@@ -63,24 +62,24 @@ Colour Shade(int part, float depth, float along) {
 
 }  // namespace
 
-Canvas DrawBorder() {
-  Canvas c(kWidth, kHeight);
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
+Canvas DrawBorder(int width, int height) {
+  Canvas c(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
       float px = x + 0.5f, py = y + 0.5f;
-      float outer = Coverage(RoundRectDistance(px, py, 0.5f, 0.5f, kWidth - 0.5f, kHeight - 0.5f, 14.0f), 1.5f);
+      float outer = Coverage(RoundRectDistance(px, py, 0.5f, 0.5f, width - 0.5f, height - 0.5f, 14.0f), 1.5f);
       if (outer <= 0) continue;
       // The four sides, each seen from its own outer edge; the nearest outline wins.
-      Sample sides[4] = {SideSample(px, py, kWidth), SideSample(px, kHeight - py, kWidth),
-                         SideSample(py, px, kHeight), SideSample(py, kWidth - px, kHeight)};
-      float along[4] = {px, px, py, py}, depth[4] = {py, kHeight - py, px, kWidth - px};
+      Sample sides[4] = {SideSample(px, py, width), SideSample(px, height - py, width),
+                         SideSample(py, px, height), SideSample(py, width - px, height)};
+      float along[4] = {px, px, py, py}, depth[4] = {py, height - py, px, width - px};
       int best = 0;
       for (int i = 1; i < 4; ++i)
         if (sides[i].distance < sides[best].distance) best = i;
       float cover = Coverage(sides[best].distance, 1.5f);
       Colour colour = Shade(sides[best].part, depth[best], along[best]);
       // A round boss sits in each corner, over the meeting of two sides.
-      float cx = x < kWidth / 2 ? 19.5f : kWidth - 19.5f, cy = y < kHeight / 2 ? 19.5f : kHeight - 19.5f;
+      float cx = x < width / 2 ? 19.5f : width - 19.5f, cy = y < height / 2 ? 19.5f : height - 19.5f;
       float boss = CircleDistance(px, py, cx, cy, 13.0f);
       if (boss < 0.75f) {
         float bossCover = Coverage(boss, 1.5f);

@@ -1,0 +1,120 @@
+// Border drawing and construction on the demo's own frame picture.
+//
+// BM_BackgroundCopy is the baseline of the same run: the 800 x 600 background copied into the
+// back buffer, as every demo frame does before it draws the border. BM_DrawBorderImage draws the
+// demo's top row at widths 100 .. 800 (height 100); BM_CreateBorderImage builds a border from a
+// 512 x 512 frame (autocrop, export, detection, cutting, profiles). Driver: 0 GDI, 1 Direct2D.
+//
+// The pictures come from the make-assets drawing code, compiled in here, so the benchmark needs
+// no files.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "../tools/make-assets/border_art.cpp"
+#include "../tools/make-assets/canvas.cpp"
+#include "../tools/make-assets/scenery.cpp"
+#include "border/border.h"
+#include "imagecore/imagecore.h"
+#include "import/import.h"
+#include "transfer/transfer.h"
+
+namespace {
+
+// The canvas as a premultiplied image, as the loader stores pictures.
+qv::BufferImage* ToImage(const assets::Canvas& canvas) {
+  win::BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = canvas.width();
+  info.bmiHeader.biHeight = -canvas.height();
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  win::HBITMAP bitmap = win::CreateDIBSection(nullptr, &info, win::DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap) return nullptr;
+  std::vector<uint8_t> rgba = canvas.ToRgba8();
+  auto* out = static_cast<uint8_t*>(bits);
+  for (size_t i = 0; i < rgba.size(); i += 4) {
+    const uint32_t a = rgba[i + 3];
+    out[i + 0] = uint8_t(rgba[i + 2] * a / 255);
+    out[i + 1] = uint8_t(rgba[i + 1] * a / 255);
+    out[i + 2] = uint8_t(rgba[i + 0] * a / 255);
+    out[i + 3] = uint8_t(a);
+  }
+  qv::BufferImage* image = qv::CreateBufferImageFromBitmap(bitmap);
+  win::DeleteObject(bitmap);
+  return image;
+}
+
+struct Scene {
+  qv::BufferImage* background = nullptr;
+  qv::BufferImage* backBuffer = nullptr;
+  qv::BorderImage* border = nullptr;
+};
+
+Scene StartScene(int32_t driver) {
+  qv::StartImageSubSystem(driver);
+  Scene s;
+  s.background = ToImage(assets::DrawBackground());
+  s.backBuffer = qv::CreateBufferImage(800, 600);
+  qv::BufferImage* picture = ToImage(assets::DrawBorder());
+  qv::BufferImage* source = picture ? qv::AutoCropBufferImage(picture) : nullptr;
+  if (driver == qv::DriverDirect2D) qv::BeginBufferDraw();  // the red hole fill draws
+  s.border = source ? qv::CreateBorderImage(source, 0, nullptr, nullptr, 0) : nullptr;
+  if (driver == qv::DriverDirect2D) qv::EndBufferDraw();
+  return s;
+}
+
+void BM_BackgroundCopy(benchmark::State& state) {
+  const int32_t driver = int32_t(state.range(0));
+  Scene s = StartScene(driver);
+  if (!s.background || !s.backBuffer || qv::GetRenderingDriver() != driver) {
+    state.SkipWithError("scene not made");
+    return;
+  }
+  for (auto _ : state) {
+    qv::BeginBufferDraw();
+    qv::DrawBufferImage(s.background, 0, 0, 0, 0, s.backBuffer, 0, 0);
+    qv::EndBufferDraw();
+  }
+}
+
+void BM_DrawBorderImage(benchmark::State& state) {
+  const int32_t driver = int32_t(state.range(0)), width = int32_t(state.range(1));
+  Scene s = StartScene(driver);
+  if (!s.border || !s.backBuffer || qv::GetRenderingDriver() != driver) {
+    state.SkipWithError("border not made");
+    return;
+  }
+  for (auto _ : state) {
+    qv::BeginBufferDraw();
+    qv::DrawBorderImage(s.backBuffer, s.border, 0, 0, width, 100, 255);
+    qv::EndBufferDraw();
+  }
+}
+
+void BM_CreateBorderImage(benchmark::State& state) {
+  const int32_t driver = int32_t(state.range(0));
+  qv::StartImageSubSystem(driver);
+  qv::BufferImage* frame = ToImage(assets::DrawBorder(512, 512));
+  if (!frame || qv::GetRenderingDriver() != driver) {
+    state.SkipWithError("frame not made");
+    return;
+  }
+  for (auto _ : state) {
+    qv::BeginBufferDraw();
+    benchmark::DoNotOptimize(qv::CreateBorderImage(frame, 0, nullptr, nullptr, 0));
+    qv::EndBufferDraw();
+  }
+}
+
+BENCHMARK(BM_BackgroundCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawBorderImage)
+    ->ArgsProduct({{0, 1}, {100, 200, 300, 400, 500, 600, 700, 800}})
+    ->Unit(benchmark::kMicrosecond);
+// Borders are never freed: a bounded number of iterations keeps the SuperBuffers small.
+BENCHMARK(BM_CreateBorderImage)->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
