@@ -76,11 +76,14 @@ BENCHMARK(BM_LibpngDecode)->Unit(benchmark::kMillisecond);
 // Keeps the mean time of each benchmark so that main can print their ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> times;
+  std::map<std::string, double> times, cpuTimes;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+      if (run.error_occurred) continue;
+      // With repetitions the mean stands for the benchmark; without, its one run.
+      if (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean") {
         times[run.run_name.function_name] = run.GetAdjustedRealTime();
+        cpuTimes[run.run_name.function_name] = run.GetAdjustedCPUTime();
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -96,8 +99,12 @@ int main(int argc, char** argv) {
   const auto load = reporter.times.find("BM_LoadBufferImage");
   const auto png = reporter.times.find("BM_LibpngDecode");
   if (load != reporter.times.end() && png != reporter.times.end() && png->second > 0) {
-    std::printf("LoadBufferImage / libpng decode: %.2f ms / %.2f ms = %.2fx\n", load->second,
-                png->second, load->second / png->second);
+    const double loadCpu = reporter.cpuTimes["BM_LoadBufferImage"];
+    const double pngCpu = reporter.cpuTimes["BM_LibpngDecode"];
+    std::printf("LoadBufferImage / libpng decode: real %.2f ms / %.2f ms = %.2fx, cpu %.2f ms / "
+                "%.2f ms = %.2fx\n",
+                load->second, png->second, load->second / png->second, loadCpu, pngCpu,
+                pngCpu > 0 ? loadCpu / pngCpu : 0.0);
   }
   std::filesystem::remove(PicturePath());
   benchmark::Shutdown();
