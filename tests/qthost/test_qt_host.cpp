@@ -110,6 +110,10 @@ int SmokeProgram() {
     top->findChild<QPushButton*>()->click();
     QTreeWidget* tree = top->findChild<QTreeWidget*>();
     tree->topLevelItem(1)->setSelected(true);
+    QLineEdit* edit = top->findChild<QLineEdit*>();
+    edit->end(false);
+    edit->insert("x");  // refused by the numeric field: no edit
+    edit->insert("5");
     top->close();  // only asks
   });
   EXPECT_EQ(NextEvent(), rt::Event_Gadget);
@@ -121,6 +125,10 @@ int SmokeProgram() {
   EXPECT_EQ(NextEvent(), rt::Event_Gadget);
   EXPECT_EQ(rt::EventGadget(), 8);
   EXPECT_EQ(rt::GetGadgetState(list), 1);
+  EXPECT_EQ(NextEvent(), rt::Event_Gadget);
+  EXPECT_EQ(rt::EventGadget(), 5);
+  EXPECT_EQ(rt::EventType(), rt::EventType_Change);
+  EXPECT_EQ(rt::GetGadgetText(5), "105");
   EXPECT_EQ(NextEvent(), rt::Event_CloseWindow);
   EXPECT_EQ(rt::EventWindow(), 0);
   EXPECT_TRUE(rt::IsWindow(0));
