@@ -173,7 +173,8 @@ using PFN_D2D1CreateFactory = HRESULT (*)(D2D1_FACTORY_TYPE, REFIID, const D2D1_
                                           Ref*);
 
 // A window target: its own surface of `pixelSize` (the pixel format defaults to premultiplied
-// B8G8R8A8); EndDraw draws the surface into the window's device context at (0, 0).
+// B8G8R8A8) for a live window. FIXME: EndDraw does not show the surface in the window yet; the
+// window stand-in hands out a device context only inside BeginPaint.
 HRESULT CreateHwndRenderTarget(Ref factory, const D2D1_RENDER_TARGET_PROPERTIES* properties,
                                const D2D1_HWND_RENDER_TARGET_PROPERTIES* hwndProperties,
                                Ref* target);
