@@ -76,8 +76,8 @@ TEST_P(BorderConstruction, DetectedFrameCutsEveryPiece) {
   }
   // The span's profile: rows 0..8 visible, the soft row 8 solid too (its alpha is above the
   // threshold), so every column reads first 0 and last 9.
-  EXPECT_EQ(border->pieces[SlotTopSpan].coreCols[5].first, 0);
-  EXPECT_EQ(border->pieces[SlotTopSpan].coreCols[5].last, 9);
+  EXPECT_EQ(int32_t(border->pieces[SlotTopSpan].coreCols[5].first), 0);
+  EXPECT_EQ(int32_t(border->pieces[SlotTopSpan].coreCols[5].last), 9);
 }
 
 TEST_P(BorderConstruction, TheHoleIsPaintedRedIntoTheCallersImage) {
@@ -103,8 +103,8 @@ TEST_P(BorderConstruction, MinSizeIsTheLargerSumAndPlainSidesHaveNoStartCap) {
   EXPECT_EQ(start.width, 0);
   EXPECT_EQ(start.height, 0);
   ASSERT_EQ(start.coreCols.size(), 1u);
-  EXPECT_EQ(start.coreCols[0].first, 0);
-  EXPECT_EQ(start.coreCols[0].last, 0);
+  EXPECT_EQ(int32_t(start.coreCols[0].first), 0);
+  EXPECT_EQ(int32_t(start.coreCols[0].last), 0);
   EXPECT_EQ(border->pieces[SlotTopSpan].width, 59);
   EXPECT_EQ(border->pieces[SlotTopEndCap].width, 1);
 }
@@ -180,10 +180,10 @@ TEST_P(BorderConstruction, ProfilesFollowACarriedThreshold) {
   ASSERT_EQ(piece.coreCols.size(), 4u);
   for (int32_t x = 0; x < 4; ++x) {
     SCOPED_TRACE(x);
-    EXPECT_EQ(piece.visibleCols[x].first, expected[x].visibleFirst);
-    EXPECT_EQ(piece.coreCols[x].first, expected[x].coreFirst);
-    EXPECT_EQ(piece.visibleCols[x].last, expected[x].visibleLast);
-    EXPECT_EQ(piece.coreCols[x].last, expected[x].coreLast);
+    EXPECT_EQ(int32_t(piece.visibleCols[x].first), expected[x].visibleFirst);
+    EXPECT_EQ(int32_t(piece.coreCols[x].first), expected[x].coreFirst);
+    EXPECT_EQ(int32_t(piece.visibleCols[x].last), expected[x].visibleLast);
+    EXPECT_EQ(int32_t(piece.coreCols[x].last), expected[x].coreLast);
   }
   EXPECT_TRUE(piece.coreRows.empty());
   // The same picture on its side, as a vertical piece, gives the same entries per row.
@@ -198,9 +198,9 @@ TEST_P(BorderConstruction, ProfilesFollowACarriedThreshold) {
   BuildPieceProfiles(row);
   ASSERT_EQ(row.coreRows.size(), 4u);
   for (int32_t y = 0; y < 4; ++y) {
-    EXPECT_EQ(row.coreRows[y].first, piece.coreCols[y].first);
-    EXPECT_EQ(row.coreRows[y].last, piece.coreCols[y].last);
-    EXPECT_EQ(row.visibleRows[y].last, piece.visibleCols[y].last);
+    EXPECT_EQ(int32_t(row.coreRows[y].first), int32_t(piece.coreCols[y].first));
+    EXPECT_EQ(int32_t(row.coreRows[y].last), int32_t(piece.coreCols[y].last));
+    EXPECT_EQ(int32_t(row.visibleRows[y].last), int32_t(piece.visibleCols[y].last));
   }
   BorderPiece corner;
   corner.image = piece.image;
