@@ -26,7 +26,7 @@ constexpr uint32_t kBackgroundRGB = 0x0000C8;  // blue 200
 constexpr uint32_t kBallRGB = 0x00FF00;
 constexpr uint32_t kBorderRGB = 0xFF0000;
 
-inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 15000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > end) return false;

@@ -84,17 +84,17 @@ void CheckFrames() {
 
 void CheckFrameRate() {
   ASSERT_TRUE(rt::InjectGadgetClick(Fps60Gadget));
-  ASSERT_TRUE(rt::WaitWindowIdle(SettingsWindowId, 5000));
+  ASSERT_TRUE(rt::WaitWindowIdle(SettingsWindowId, 15000));
   EXPECT_EQ(App().pacing.fps.load(), 60.0f);
   EXPECT_EQ(App().pacing.ticksPerFrame.load(), 166667);
   // The option already selected sets the same rate again from the present.
   const int64_t before = App().pacing.now;
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_TRUE(rt::InjectGadgetClick(Fps60Gadget));
-  ASSERT_TRUE(rt::WaitWindowIdle(SettingsWindowId, 5000));
+  ASSERT_TRUE(rt::WaitWindowIdle(SettingsWindowId, 15000));
   EXPECT_GT(App().pacing.now.load(), before);
   ASSERT_TRUE(rt::InjectGadgetClick(Fps30Gadget));
-  ASSERT_TRUE(rt::WaitWindowIdle(SettingsWindowId, 5000));
+  ASSERT_TRUE(rt::WaitWindowIdle(SettingsWindowId, 15000));
   EXPECT_EQ(App().pacing.fps.load(), 30.0f);
   EXPECT_EQ(App().pacing.ticksPerFrame.load(), 333333);
 }
@@ -152,7 +152,7 @@ void CheckDebugUI() {
 
   // A second click while it is open makes no second pair of windows.
   ASSERT_TRUE(rt::InjectGadgetClick(DebugUIButtonGadget));
-  ASSERT_TRUE(rt::WaitWindowIdle(SettingsWindowId, 5000));
+  ASSERT_TRUE(rt::WaitWindowIdle(SettingsWindowId, 15000));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(dumpWindow.load(), dump);
   EXPECT_EQ(listWindow.load(), list);

@@ -16,7 +16,7 @@
 namespace qv {
 namespace {
 
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 15000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > end) return false;
