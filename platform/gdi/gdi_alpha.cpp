@@ -80,6 +80,7 @@ BOOL GdiAlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int xS
   if (right <= left || bottom <= top) return TRUE;
   const int dx = int(x + left), dy = int(y + top), w = int(right - left), h = int(bottom - top);
 
+  db.zeroed = false;
   const bool scaled = widthSrc != width || heightSrc != height;
   const bool overlaps = &db == &sb && xSrc < dx + w && dx < xSrc + widthSrc && ySrc < dy + h &&
                         dy < ySrc + heightSrc;

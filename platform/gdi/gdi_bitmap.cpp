@@ -147,7 +147,10 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
   const uintptr_t handle = gdi::RegisterLocked(ObjectKind::Bitmap, std::move(b));
   if (!handle) return nullptr;
   raw->handle = handle;
-  if (bits) *bits = memory;
+  if (bits) {
+    raw->zeroed = false;
+    *bits = memory;
+  }
   return reinterpret_cast<HBITMAP>(handle);
 }
 
@@ -177,6 +180,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount, const vo
   if (!b) return nullptr;
   b->isDib = false;
   if (bits) {
+    b->zeroed = false;
     const int32_t srcRow = gdi::RowBytes(width, int32_t(bitCount), 2);
     const int32_t copy = std::min(srcRow, b->stride);
     for (int32_t y = 0; y < height; ++y)
@@ -203,6 +207,7 @@ int GetObjectA(HGDIOBJ object, int size, LPVOID out) {
   bm.bmPlanes = 1;
   bm.bmBitsPixel = WORD(b->bpp);
   bm.bmBits = b->isDib ? b->memory : nullptr;
+  if (bm.bmBits) b->zeroed = false;  // the caller may write through it from now on
   std::memcpy(out, &bm, sizeof bm);
   return int(sizeof(BITMAP));
 }

@@ -77,6 +77,8 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int
   const int dx = int(x + left), dy = int(y + top), sx = int(xSrc + left), sy = int(ySrc + top);
   const int w = int(right - left), h = int(bottom - top);
 
+  if (sb.zeroed && db.zeroed && sb.bpp == db.bpp && db.bpp != 1) return TRUE;  // zeros onto zeros
+  db.zeroed = false;
   if (db.bpp == 1 || sb.bpp == 1) {
     gdi::CopyMono(*dd, db, *sd, sb, sx, sy, dx, dy, w, h);
   } else if (&db == &sb) {

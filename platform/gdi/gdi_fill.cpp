@@ -48,6 +48,7 @@ void FillBoxLocked(Bitmap& b, const RECT& r, COLORREF colour) {
   const RECT all{0, 0, b.width, b.height};
   RECT c;
   if (!IntersectRect(&c, &r, &all)) return;
+  b.zeroed = false;
   const int w = c.right - c.left, h = c.bottom - c.top;
   const uint32_t pixel = (uint32_t(GetRValue(colour)) << 16) | (uint32_t(GetGValue(colour)) << 8) |
                          GetBValue(colour);

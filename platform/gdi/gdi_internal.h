@@ -23,6 +23,10 @@ struct Bitmap : TableObject {
   bool isDib = true;      // a DIB section (its bits are handed out) or a CreateBitmap bitmap
   bool stock = false;
   uint8_t* memory = nullptr;       // owned, stride * height bytes
+  // Every byte of memory is still the zero it was made with: nothing has drawn into it and no
+  // pointer to it has left the stand-in. Once false, it stays false. Lets a copy of untouched
+  // pixels onto untouched pixels be skipped, which keeps fresh pages from being faulted in.
+  bool zeroed = true;
   pixman_image_t* image = nullptr;  // 24 and 32 bpp: a view over memory, top row first
   uintptr_t selectedInto = 0;       // the DC holding it, 0 when none (never set for stock)
   uintptr_t handle = 0;

@@ -1,6 +1,8 @@
 // BitBlt: clipping against both bitmaps, overlap within one bitmap, format conversions.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "gdi/gdi.h"
@@ -115,6 +117,159 @@ TEST(BitBlt, BlacknessAndUnknownRop) {
   EXPECT_EQ(s.Get(2, 2), 0u);
   EXPECT_FALSE(BitBlt(s.dc, 0, 0, 3, 3, s.dc, 0, 0, 0x12345678));
   EXPECT_EQ(s.Get(0, 0), kMarker);
+}
+
+// A copy between bitmaps that nothing has written may be skipped; every way of writing a bitmap
+// must be seen, or a copy of it would come out blank. Bitmaps made without handing out their
+// bits, one writer applied to the source (or the destination), then a whole copy compared with
+// the source as GetDIBits reads it.
+class Fresh {
+ public:
+  Fresh(int w, int h, int bpp) : w_(w), h_(h), bpp_(bpp) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = WORD(bpp);
+    info.bmiHeader.biCompression = BI_RGB;
+    bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+    dc = CreateCompatibleDC(nullptr);
+    old_ = SelectObject(dc, bitmap);
+  }
+  ~Fresh() {
+    SelectObject(dc, old_);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+  Fresh(const Fresh&) = delete;
+  Fresh& operator=(const Fresh&) = delete;
+  // Every pixel as 32-bit BGRA through GetDIBits, which hands out no pointer.
+  std::vector<uint32_t> Read() const {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w_;
+    info.bmiHeader.biHeight = -h_;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<uint32_t> v(size_t(w_) * size_t(h_));
+    EXPECT_EQ(GetDIBits(dc, bitmap, 0, UINT(h_), v.data(), &info, DIB_RGB_COLORS), h_);
+    return v;
+  }
+  HBITMAP bitmap = nullptr;
+  HDC dc = nullptr;
+
+ private:
+  int w_, h_, bpp_;
+  HGDIOBJ old_ = nullptr;
+};
+
+struct Writer {
+  std::string name;
+  std::function<void(Fresh&)> write;
+};
+
+std::vector<Writer> Writers() {
+  constexpr int kW = 9, kH = 7;
+  return {
+      {"FillRect", [](Fresh& f) {
+         const RECT r{1, 2, 5, 6};
+         HBRUSH b = CreateSolidBrush(RGB(10, 200, 30));
+         FillRect(f.dc, &r, b);
+         DeleteObject(b);
+       }},
+      {"FillRgn", [](Fresh& f) {
+         HRGN rgn = CreateRectRgn(3, 0, 8, 4);
+         HBRUSH b = CreateSolidBrush(RGB(90, 1, 250));
+         FillRgn(f.dc, rgn, b);
+         DeleteObject(b);
+         DeleteObject(rgn);
+       }},
+      {"Whiteness", [](Fresh& f) { BitBlt(f.dc, 2, 2, 3, 3, nullptr, 0, 0, WHITENESS); }},
+      {"TextOut", [](Fresh& f) {
+         SetTextColor(f.dc, RGB(255, 255, 0));
+         SetBkMode(f.dc, TRANSPARENT);
+         TextOutA(f.dc, 0, 0, "AB", 2);
+       }},
+      {"BitBltFromWritten", [](Fresh& f) {
+         Surface src(kW, kH);
+         src.FillPattern();
+         BitBlt(f.dc, 1, 1, 4, 4, src.dc, 2, 1, SRCCOPY);
+       }},
+      {"AlphaBlendFromWritten", [](Fresh& f) {
+         Surface src(kW, kH);
+         src.Fill(0x80402010);
+         GdiAlphaBlend(f.dc, 0, 0, 6, 5, src.dc, 0, 0, 3, 5, BLENDFUNCTION{AC_SRC_OVER, 0, 200, AC_SRC_ALPHA});
+       }},
+      {"BitsFromGetObject", [](Fresh& f) {
+         BITMAP bm{};
+         ASSERT_EQ(GetObjectA(f.bitmap, sizeof bm, &bm), int(sizeof bm));
+         ASSERT_NE(bm.bmBits, nullptr);
+         static_cast<uint8_t*>(bm.bmBits)[bm.bmWidthBytes + 5] = 0x77;
+       }},
+      {"SameBitmapMove", [](Fresh& f) {
+         BitBlt(f.dc, 0, 0, 2, 2, nullptr, 0, 0, WHITENESS);
+         BitBlt(f.dc, 4, 3, 3, 3, f.dc, 0, 0, SRCCOPY);
+       }},
+  };
+}
+
+class UntouchedCopy : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(UntouchedCopy, WrittenSourceArrivesWhole) {
+  const auto [writer, bpp] = GetParam();
+  const Writer w = Writers()[size_t(writer)];
+  SCOPED_TRACE(w.name);
+  Fresh src(9, 7, bpp), dst(9, 7, bpp);
+  w.write(src);
+  const auto expected = src.Read();
+  ASSERT_NE(expected, std::vector<uint32_t>(expected.size(), bpp == 24 ? 0xFF000000u : 0u));
+  ASSERT_TRUE(BitBlt(dst.dc, 0, 0, 9, 7, src.dc, 0, 0, SRCCOPY));
+  EXPECT_EQ(dst.Read(), expected);
+  // And on through a third bitmap that nothing else has touched.
+  Fresh third(9, 7, bpp);
+  ASSERT_TRUE(BitBlt(third.dc, 0, 0, 9, 7, dst.dc, 0, 0, SRCCOPY));
+  EXPECT_EQ(third.Read(), expected);
+}
+
+TEST_P(UntouchedCopy, UntouchedSourceBlanksAWrittenDestination) {
+  const auto [writer, bpp] = GetParam();
+  const Writer w = Writers()[size_t(writer)];
+  SCOPED_TRACE(w.name);
+  Fresh src(9, 7, bpp), dst(9, 7, bpp);
+  const auto blank = src.Read();
+  w.write(dst);
+  ASSERT_NE(dst.Read(), blank);
+  ASSERT_TRUE(BitBlt(dst.dc, 0, 0, 9, 7, src.dc, 0, 0, SRCCOPY));
+  EXPECT_EQ(dst.Read(), blank);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, UntouchedCopy,
+                         ::testing::Combine(::testing::Range(0, int(Writers().size())),
+                                            ::testing::Values(32, 24)));
+
+TEST(UntouchedCopy, BitsHandedOutAtCreationCount) {
+  Surface src(4, 3);  // made with a bits pointer, written through it
+  src.FillPattern();
+  Fresh dst(4, 3, 32);
+  ASSERT_TRUE(BitBlt(dst.dc, 0, 0, 4, 3, src.dc, 0, 0, SRCCOPY));
+  const auto got = dst.Read();
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(got[size_t(y * 4 + x)], Surface::Pattern(x, y));
+}
+
+TEST(UntouchedCopy, CreateBitmapWithBitsCounts) {
+  const uint32_t pixels[] = {0x11223344, 0x55667788, 0x99AABBCC, 0xDDEEFF00};
+  HBITMAP b = CreateBitmap(2, 2, 1, 32, pixels);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, b);
+  Fresh dst(2, 2, 32);
+  ASSERT_TRUE(BitBlt(dst.dc, 0, 0, 2, 2, dc, 0, 0, SRCCOPY));
+  EXPECT_EQ(dst.Read(), std::vector<uint32_t>(std::begin(pixels), std::end(pixels)));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(b);
 }
 
 }  // namespace
