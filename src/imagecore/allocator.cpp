@@ -1,10 +1,11 @@
 // The SuperBuffer atlas allocator: binary packing trees, first fit over the buffers, growth in
 // place, new buffers.
 //
-// Each node carries upper bounds of the widest and tallest free leaf below it (spanW, spanH), so
-// the search skips subtrees where nothing can fit. Skipping never changes a placement: a skipped
-// subtree would have been walked without a split and without a result.
+// Each node carries sizes bounding the free leaves below it (FreeBounds, records.h), so the search
+// skips subtrees where nothing can fit. Skipping never changes a placement: a skipped subtree
+// would have been walked without a split and without a result.
 #include <algorithm>
+#include <cstdint>
 
 #include "imagecore/imagecore.h"
 
@@ -15,44 +16,112 @@ namespace {
 std::int32_t RectWidth(const win::RECT& r) { return r.right - r.left; }
 std::int32_t RectHeight(const win::RECT& r) { return r.bottom - r.top; }
 
+// Up to twice the capacity; at most kCapacity survive.
+struct BoundsBuilder {
+  std::int32_t count = 0;
+  std::int32_t w[2 * FreeBounds::kCapacity];
+  std::int32_t h[2 * FreeBounds::kCapacity];
+
+  void Add(std::int32_t width, std::int32_t height) {
+    w[count] = width;
+    h[count] = height;
+    ++count;
+  }
+
+  // The pairs run widest first and none covers another.
+  void Store(FreeBounds& out) {
+    std::int32_t n = count;
+    // Too many: merge the neighbours whose covering pair adds the least area.
+    while (n > FreeBounds::kCapacity) {
+      std::int32_t best = 0;
+      std::int64_t bestExtra = INT64_MAX;
+      for (std::int32_t i = 0; i + 1 < n; ++i) {
+        const std::int64_t extra = std::int64_t{w[i] - w[i + 1]} * (h[i + 1] - h[i]);
+        if (extra < bestExtra) {
+          bestExtra = extra;
+          best = i;
+        }
+      }
+      h[best] = h[best + 1];
+      for (std::int32_t i = best + 1; i + 1 < n; ++i) {
+        w[i] = w[i + 1];
+        h[i] = h[i + 1];
+      }
+      --n;
+    }
+    out.count = n;
+    for (std::int32_t i = 0; i < n; ++i) {
+      out.w[i] = w[i];
+      out.h[i] = h[i];
+    }
+  }
+};
+
+void SetLeafBounds(BufferNode* node, std::int32_t w, std::int32_t h) {
+  node->free.count = w > 0 && h > 0 ? 1 : 0;
+  node->free.w[0] = w;
+  node->free.h[0] = h;
+}
+
 BufferNode* AddNode(SuperBuffer& buffer, BufferNode* parent, const win::RECT& rect) {
   BufferNode& node = buffer.nodes.emplace_back();
   node.buffer = &buffer;
   node.parent = parent;
   node.rect = rect;
-  node.spanW = RectWidth(rect);
-  node.spanH = RectHeight(rect);
+  SetLeafBounds(&node, RectWidth(rect), RectHeight(rect));
   return &node;
 }
 
-void TightenSpan(BufferNode* node) {
+// Both inputs run widest first with rising heights; so does the merge, which drops every pair
+// that a wider (or as wide and taller) one covers.
+void MergeBounds(const FreeBounds& a, const FreeBounds& b, FreeBounds& out) {
+  BoundsBuilder m;
+  std::int32_t i = 0, j = 0;
+  std::int32_t lastH = 0;
+  while (i < a.count || j < b.count) {
+    std::int32_t w, h;
+    if (j >= b.count || (i < a.count && (a.w[i] > b.w[j] || (a.w[i] == b.w[j] && a.h[i] >= b.h[j])))) {
+      w = a.w[i];
+      h = a.h[i++];
+    } else {
+      w = b.w[j];
+      h = b.h[j++];
+    }
+    if (h <= lastH) continue;
+    m.Add(w, h);
+    lastH = h;
+  }
+  m.Store(out);
+}
+
+void Tighten(BufferNode* node) {
   if (node->child1) {
-    node->spanW = std::max(node->child1->spanW, node->child2->spanW);
-    node->spanH = std::max(node->child1->spanH, node->child2->spanH);
+    MergeBounds(node->child1->free, node->child2->free, node->free);
   } else if (node->owner) {
-    node->spanW = node->spanH = 0;
+    node->free.count = 0;
   } else {
-    node->spanW = RectWidth(node->rect);
-    node->spanH = RectHeight(node->rect);
+    SetLeafBounds(node, RectWidth(node->rect), RectHeight(node->rect));
   }
 }
 
-// A leaf turned free: every ancestor may now hold a larger free leaf.
-void WidenSpans(BufferNode* node) {
-  const std::int32_t w = RectWidth(node->rect);
-  const std::int32_t h = RectHeight(node->rect);
-  node->spanW = w;
-  node->spanH = h;
-  for (BufferNode* up = node->parent; up; up = up->parent) {
-    if (up->spanW >= w && up->spanH >= h) break;
-    up->spanW = std::max(up->spanW, w);
-    up->spanH = std::max(up->spanH, h);
-  }
+bool SameBounds(const FreeBounds& a, const FreeBounds& b) {
+  if (a.count != b.count) return false;
+  for (std::int32_t i = 0; i < a.count; ++i)
+    if (a.w[i] != b.w[i] || a.h[i] != b.h[i]) return false;
+  return true;
 }
 
-// After a leaf was taken, the bounds along its path are recomputed from the children.
-void TightenPath(BufferNode* leaf) {
-  for (BufferNode* node = leaf; node; node = node->parent) TightenSpan(node);
+// After a leaf was taken or freed, the bounds along its path are recomputed from the children.
+// A node's bounds depend on its children's only, so the walk stops at the first node they leave
+// as it was. (Adding the freed leaf to each ancestor instead would not do: an ancestor that
+// admits the leaf may still not cover a pair its child merged to make room for it.)
+void RefreshPath(BufferNode* leaf) {
+  Tighten(leaf);
+  for (BufferNode* node = leaf->parent; node; node = node->parent) {
+    const FreeBounds before = node->free;
+    Tighten(node);
+    if (SameBounds(before, node->free)) break;
+  }
 }
 
 BufferNode* TryRoots(SuperBuffer& buffer, std::int32_t w, std::int32_t h) {
@@ -77,21 +146,16 @@ std::int32_t NextPowerOfTwo(std::int32_t v) {
 
 BufferNode* InsertIntoNode(BufferNode* node, std::int32_t w, std::int32_t h) {
   if (!node) return nullptr;
-  if (w > node->spanW || h > node->spanH) return nullptr;
+  if (!node->free.Admits(w, h)) return nullptr;
   if (node->child1) {
     BufferNode* found = InsertIntoNode(node->child1, w, h);
     if (!found) found = InsertIntoNode(node->child2, w, h);
-    // The failed walk proved the bounds below too generous; recompute them either way.
-    TightenSpan(node);
     return found;
   }
   if (node->owner) return nullptr;
   const std::int32_t dw = RectWidth(node->rect);
   const std::int32_t dh = RectHeight(node->rect);
-  if (w > dw || h > dh) {
-    TightenSpan(node);
-    return nullptr;
-  }
+  if (w > dw || h > dh) return nullptr;
   if (w == dw && h == dh) return node;
 
   SuperBuffer& buffer = *node->buffer;
@@ -103,9 +167,8 @@ BufferNode* InsertIntoNode(BufferNode* node, std::int32_t w, std::int32_t h) {
     node->child1 = AddNode(buffer, node, {r.left, r.top, r.right, r.top + h});
     node->child2 = AddNode(buffer, node, {r.left, r.top + h, r.right, r.bottom});
   }
-  BufferNode* found = InsertIntoNode(node->child1, w, h);
-  TightenSpan(node);
-  return found;
+  // The split leaf's bounds still cover both parts; the caller tightens the path once it takes one.
+  return InsertIntoNode(node->child1, w, h);
 }
 
 SuperBuffer* CreateSuperBuffer(std::int32_t width, std::int32_t height) {
@@ -190,7 +253,7 @@ SuperBuffer* GrowSuperBuffer(SuperBuffer* buffer, std::int32_t wantWidth, std::i
   BufferNode* root = AddNode(*buffer, nullptr, {0, 0, 0, 0});
   root->child1 = AddNode(*buffer, root, {0, oldHeight, oldWidth, side});
   root->child2 = AddNode(*buffer, root, {oldWidth, 0, side, side});
-  TightenSpan(root);
+  Tighten(root);
   root->nextRoot = buffer->root;
   buffer->root = root;
   buffer->width = buffer->height = side;
@@ -228,7 +291,7 @@ BufferNode* AllocateBufferNode(std::int32_t w, std::int32_t h) {
   }
 
   node->owner = node;
-  TightenPath(node);
+  RefreshPath(node);
   SuperBuffer& buffer = *node->buffer;
   buffer.usedArea += static_cast<float>(std::int64_t{w} * h);
   buffer.percentUsed = static_cast<float>(
@@ -240,7 +303,7 @@ std::int32_t ReleaseBufferNode(BufferNode* node) {
   if (!node || !node->owner) return 0;
   SuperBufferLock lock;
   node->owner = nullptr;
-  WidenSpans(node);
+  RefreshPath(node);
   return 1;
 }
 

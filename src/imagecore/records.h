@@ -51,6 +51,26 @@ struct MaskObject {
 };
 
 // ---------------------------------------------------------------------------------------------
+// Sizes that bound the free leaves below a packing-tree node: each free leaf is at most as wide
+// and at most as tall as one of the pairs. A single widest-and-tallest pair lets through every
+// request that is narrower than one sliver and shorter than another, and the search then walks
+// subtrees where nothing fits; a few pairs rule most of those out. Pairs run widest first (so
+// heights rise) and none covers another; when there would be more than kCapacity, two
+// neighbours give way to one pair covering both, so the bound only loosens, never misses a leaf.
+struct FreeBounds {
+  static constexpr int kCapacity = 4;
+  std::int32_t count = 0;
+  std::int32_t w[kCapacity] = {};
+  std::int32_t h[kCapacity] = {};
+
+  bool Admits(std::int32_t width, std::int32_t height) const {
+    for (std::int32_t i = 0; i < count; ++i)
+      if (width <= w[i] && height <= h[i]) return true;
+    return false;
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
 // One node of a SuperBuffer's packing tree (an element of its buffer's `nodes`).
 struct BufferNode {
   SuperBuffer* buffer = nullptr;
@@ -63,11 +83,10 @@ struct BufferNode {
   BufferNode* nextRoot = nullptr;  // on a root made by growth: the root it replaced
 
   // Allocator bookkeeping, not part of the tree's meaning: the node this one was split from, and
-  // upper bounds of the widest and tallest free leaf below this node, so that the search can skip
-  // subtrees where nothing fits; placements are the same as a walk of every leaf.
+  // sizes bounding the free leaves below this node, so that the search can skip subtrees where
+  // nothing fits; placements are the same as a walk of every leaf.
   BufferNode* parent = nullptr;
-  std::int32_t spanW = 0;
-  std::int32_t spanH = 0;
+  FreeBounds free;
 };
 
 // A shared surface holding the pixels of many images (an element of ImageSubSystem::superBuffers).

@@ -176,8 +176,9 @@ TEST_P(Allocator, GrowthKeepsPixelsAndSurfacesAndFreeSuperBufferRemovesIt) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Seeded churn: after every step no two live images overlap, every leaf lies in its buffer, and
-// each placement is the one a plain first-fit walk of every leaf predicts.
+// Seeded churn: after every step no two live images overlap, every leaf lies in its buffer, the
+// search bounds of every node admit each free leaf below it, and each placement is the one a
+// plain first-fit walk of every leaf predicts.
 
 std::uint64_t SplitMix(std::uint64_t& state) {
   std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
@@ -207,7 +208,30 @@ const BufferNode* PredictPlacement(int w, int h) {
   return nullptr;
 }
 
+// Every free leaf must be admitted by the bounds of each node above it, or the search could skip
+// a place the plain walk would take. Returns the free leaves below `node`.
+std::vector<const BufferNode*> CheckBounds(const BufferNode* node) {
+  std::vector<const BufferNode*> free;
+  if (node->child1) {
+    free = CheckBounds(node->child1);
+    const auto more = CheckBounds(node->child2);
+    free.insert(free.end(), more.begin(), more.end());
+  } else if (!node->owner) {
+    free.push_back(node);
+  }
+  for (const BufferNode* leaf : free) {
+    const int w = leaf->rect.right - leaf->rect.left, h = leaf->rect.bottom - leaf->rect.top;
+    EXPECT_TRUE(node->free.Admits(w, h))
+        << "free leaf " << w << " x " << h << " at (" << leaf->rect.left << ", " << leaf->rect.top
+        << ") hidden from the node at (" << node->rect.left << ", " << node->rect.top << ")";
+  }
+  EXPECT_LE(node->free.count, FreeBounds::kCapacity);
+  return free;
+}
+
 void CheckLayout(const std::vector<BufferImage*>& live) {
+  for (const SuperBuffer& b : imageSubSystem.superBuffers)
+    for (const BufferNode* r = b.root; r; r = r->nextRoot) CheckBounds(r);
   for (const BufferImage* img : live) {
     const win::RECT& r = img->node->rect;
     const SuperBuffer& b = *img->node->buffer;
@@ -261,7 +285,7 @@ TEST_P(Allocator, SeededChurnMatchesPlainFirstFitWithoutOverlaps) {
         ASSERT_EQ(img->node->rect.top, expectRect.top) << "step " << step;
       }
       live.push_back(img);
-      if (step % 50 == 0) CheckLayout(live);
+      if (step % 25 == 0) CheckLayout(live);
     }
     CheckLayout(live);
     EXPECT_GT(predicted, 500);
