@@ -84,14 +84,14 @@ class Writer {
   int count_ = 0;
 };
 
-struct Spec {
+struct Conversion {
   bool left = false, zero = false, alt = false;
   int width = 0;
   int precision = -1;
 };
 
 template <class Ch, class Src>
-void PutString(Writer<Ch>& w, const Spec& s, const Src* str) {
+void PutString(Writer<Ch>& w, const Conversion& s, const Src* str) {
   static const char kNull[] = "(null)";
   size_t len = 0;
   if (str) {
@@ -111,7 +111,7 @@ void PutString(Writer<Ch>& w, const Spec& s, const Src* str) {
 }
 
 template <class Ch>
-void PutNumber(Writer<Ch>& w, const Spec& s, uint64_t magnitude, bool negative, int base,
+void PutNumber(Writer<Ch>& w, const Conversion& s, uint64_t magnitude, bool negative, int base,
                bool upper) {
   char digits[32];
   int n = 0;
@@ -151,7 +151,7 @@ int Format(Ch* out, const Ch* format, va_list args, bool wide) {
       w.Put(Ch('%'));
       continue;
     }
-    Spec s;
+    Conversion s;
     for (;; ++p) {
       if (*p == Ch('-')) s.left = true;
       else if (*p == Ch('0')) s.zero = true;
@@ -193,7 +193,7 @@ int Format(Ch* out, const Ch* format, va_list args, bool wide) {
         const int c = va_arg(args, int);
         const bool wideChar = textWidth ? textWidth > 0 : ((type == Ch('c')) == wide);
         const Ch one[2] = {wideChar ? Ch(c) : Ch(static_cast<unsigned char>(c)), Ch(0)};
-        Spec cs = s;
+        Conversion cs = s;
         cs.precision = -1;
         PutString(w, cs, one);
         break;

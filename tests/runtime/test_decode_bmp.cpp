@@ -67,16 +67,16 @@ TEST(DecodeBmp, EveryDepthAndOrientationGivesExactPixels) {
   for (const BmpCase& c : Cases()) {
     for (bool topDown : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (topDown ? " top-down" : " bottom-up"));
-      DibSpec spec;
-      spec.width = 5;  // odd, so every depth below 32 pads its rows
-      spec.height = 4;
-      spec.bitCount = c.bitCount;
-      spec.topDown = topDown;
-      spec.compression = c.compression;
-      spec.masks = c.masks;
-      if (c.bitCount <= 8) spec.palette.assign(kPalette.begin(), kPalette.begin() + (c.bitCount == 1 ? 2 : 16));
-      spec.value = c.value;
-      Bytes file = MakeBmp(spec);
+      DibSpec layout;
+      layout.width = 5;  // odd, so every depth below 32 pads its rows
+      layout.height = 4;
+      layout.bitCount = c.bitCount;
+      layout.topDown = topDown;
+      layout.compression = c.compression;
+      layout.masks = c.masks;
+      if (c.bitCount <= 8) layout.palette.assign(kPalette.begin(), kPalette.begin() + (c.bitCount == 1 ? 2 : 16));
+      layout.value = c.value;
+      Bytes file = MakeBmp(layout);
       rt::Picture pic;
       ASSERT_TRUE(rt::DecodeBmp(file.data(), file.size(), pic));
       ASSERT_EQ(pic.width, 5);

@@ -66,17 +66,17 @@ TEST_F(PictureFiles, LoadImageFileGivesDepthByAlpha) {
   Bytes rgba = {255, 255, 255, 128, 10, 20, 30, 255};  // white at half alpha, then opaque
   Bytes png;
   ASSERT_TRUE(rt::EncodePng(2, 1, rgba.data(), png));
-  DibSpec spec;
-  spec.width = 2;
-  spec.height = 2;
-  spec.value = [](int x, int y) { return uint32_t(0x112233 * (1 + x + 2 * y)); };
+  DibSpec layout;
+  layout.width = 2;
+  layout.height = 2;
+  layout.value = [](int x, int y) { return uint32_t(0x112233 * (1 + x + 2 * y)); };
   std::vector<uint8_t> mask = {0, 1, 1, 0};
-  DibSpec icon = spec;
+  DibSpec icon = layout;
   icon.heightFactor = 2;
   icon.andMask = &mask;
 
   std::string pngPath = Write("Icons/a.png", png);
-  std::string bmpPath = Write("Icons/b.bmp", MakeBmp(spec));
+  std::string bmpPath = Write("Icons/b.bmp", MakeBmp(layout));
   std::string icoPath = Write("Icons/c.ico", MakeIcon({{MakeDib(icon), 2, 2, 24}}));
 
   rt::ImageHandle fromPng = rt::LoadImageFile(WinDir() + "Icons\\a.png");

@@ -151,18 +151,18 @@ std::vector<uint8_t> DibEntry(const Canvas& c, int bits) {
   return out;
 }
 
-bool WriteIcon(const IconSpec& spec, const std::string& path) {
+bool WriteIcon(const IconSpec& desc, const std::string& path) {
   struct Entry {
     int size, bits;
     std::vector<uint8_t> data;
   };
   std::vector<Entry> entries;
   for (int size : {16, 32, 48}) {
-    int bits = spec.trueColourOnly ? 24 : 32;
-    entries.push_back({size, bits, DibEntry(DrawGlyph(spec.glyph, size), bits)});
+    int bits = desc.trueColourOnly ? 24 : 32;
+    entries.push_back({size, bits, DibEntry(DrawGlyph(desc.glyph, size), bits)});
   }
-  if (spec.withPng256) {
-    Canvas big = DrawGlyph(spec.glyph, 256);
+  if (desc.withPng256) {
+    Canvas big = DrawGlyph(desc.glyph, 256);
     std::vector<uint8_t> rgba = big.ToRgba8(), png;
     if (!rt::EncodePng(256, 256, rgba.data(), png)) return false;
     entries.push_back({256, 32, std::move(png)});
@@ -193,8 +193,8 @@ bool WriteIcon(const IconSpec& spec, const std::string& path) {
 }  // namespace
 
 bool WriteOfficeIcons(const std::string& folder) {
-  for (const IconSpec& spec : kIcons)
-    if (!WriteIcon(spec, folder + "/" + spec.file)) return false;
+  for (const IconSpec& desc : kIcons)
+    if (!WriteIcon(desc, folder + "/" + desc.file)) return false;
   return true;
 }
 

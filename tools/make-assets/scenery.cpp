@@ -91,9 +91,9 @@ Canvas DrawBoingBall() {
       int cell = static_cast<int>(std::floor(lon / (kPi / 8) + 8)) + static_cast<int>(std::floor(lat / (kPi / 8) + 8));
       Colour base = (cell & 1) ? Colour{0.86f, 0.08f, 0.10f, 1} : Colour{0.97f, 0.97f, 0.97f, 1};
       float light = std::max(0.0f, -0.45f * nx - 0.55f * ny + 0.70f * nz);
-      float spec = std::pow(std::max(0.0f, light), 24.0f) * 0.6f;
-      Colour p{base.r * (0.30f + 0.75f * light) + spec, base.g * (0.30f + 0.75f * light) + spec,
-               base.b * (0.30f + 0.75f * light) + spec, 1};
+      float highlight = std::pow(std::max(0.0f, light), 24.0f) * 0.6f;
+      Colour p{base.r * (0.30f + 0.75f * light) + highlight, base.g * (0.30f + 0.75f * light) + highlight,
+               base.b * (0.30f + 0.75f * light) + highlight, 1};
       c.Blend(x, y, p, cover);
     }
   }
