@@ -9,6 +9,11 @@
 
 namespace qv {
 
+// Piece draws issued by border drawing and cut-outs placed by border regions, since start. Tests
+// read it to bound the work of one call; the code itself never looks at it.
+int64_t BorderWorkDone();
+void CountBorderWork();
+
 // Appends a fresh record (magic set) to imageSubSystem.borderImages; nullptr when that fails.
 BorderImage* AddBorderImage();
 
