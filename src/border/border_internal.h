@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "border/border.h"
+#include "border/border_state.h"
 #include "gdi/gdi.h"
 
 namespace qv {
@@ -14,7 +15,7 @@ namespace qv {
 int64_t BorderWorkDone();
 void CountBorderWork();
 
-// Appends a fresh record (magic set) to imageSubSystem.borderImages; nullptr when that fails.
+// Appends a fresh record (magic set) to the border state's borderImages; nullptr when that fails.
 BorderImage* AddBorderImage();
 
 // Blends (sx, sy, width, height) of `source` (sourceWidth x sourceHeight) unscaled to (dx, dy)

@@ -26,7 +26,7 @@ void CountBorderWork() { workDone.fetch_add(1, std::memory_order_relaxed); }
 BorderImage* AddBorderImage() {
   SuperBufferLock lock;
   try {
-    BorderImage& border = imageSubSystem.borderImages.emplace_back();
+    BorderImage& border = GetBorderState().borderImages.emplace_back();
     border.magic = kBorderImageMagic;
     return &border;
   } catch (const std::bad_alloc&) {
@@ -37,7 +37,7 @@ BorderImage* AddBorderImage() {
 bool IsBorderImage(const BorderImage* border) {
   if (!border) return false;
   SuperBufferLock lock;
-  for (const BorderImage& b : imageSubSystem.borderImages)
+  for (const BorderImage& b : GetBorderState().borderImages)
     if (&b == border) return b.magic == kBorderImageMagic;
   return false;
 }

@@ -2,8 +2,8 @@
 
 #include "gdi/gdi.h"
 #include "import/import.h"
+#include "kernel/kernel.h"
 #include "transfer/transfer.h"
-#include "win32/kernel.h"
 
 namespace qv::bordertest {
 

@@ -8,8 +8,8 @@
 
 #include "border/border.h"
 #include "imagecore/imagecore.h"
-#include "import/composite_internal.h"
-#include "import/layers.h"
+#include "layers/composite_internal.h"
+#include "layers/layers.h"
 
 namespace qv {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "border/border.h"
-#include "import/composite_internal.h"
-#include "import/layers.h"
-#include "import_fixture.h"
+#include "import/import_fixture.h"
+#include "layers/composite_internal.h"
+#include "layers/layers.h"
 #include "transfer/transfer.h"
 
 namespace qv::testing {
