@@ -17,6 +17,17 @@ void ReleaseMaskObject(const MaskObject& mask) {
 
 bool direct2DStarted = false;
 
+// Borders from before a re-initialisation are kept back, cleared, for a while, so that no new
+// border takes the address of one a caller may still hold.
+constexpr std::size_t kRetiredBorderLimit = 256;
+std::list<BorderImage> retiredBorders;
+
+void RetireBorders(std::list<BorderImage>& borders) {
+  for (BorderImage& border : borders) border = BorderImage{};
+  retiredBorders.splice(retiredBorders.end(), borders);
+  while (retiredBorders.size() > kRetiredBorderLimit) retiredBorders.pop_front();
+}
+
 }  // namespace
 
 std::int32_t SetRenderingDriver(std::int32_t driver) {
@@ -42,8 +53,8 @@ std::int32_t InitImageSubSystem() {
   if (!s.mutex.impl) win::InitializeCriticalSection(&s.mutex);
   SuperBufferLock lock;
 
-  s.bufferImageIndex.clear();
-  s.bufferImages.clear();
+  // Handles from before stay dead: their records are retired, not reused.
+  RetireAllImages();
   // The scratch images were elements of bufferImages; they must not dangle.
   s.squeezeScratch = nullptr;
   s.squeezeScratchWidth = s.squeezeScratchHeight = 0;
@@ -51,7 +62,7 @@ std::int32_t InitImageSubSystem() {
   s.edgeScratchWidth = s.edgeScratchHeight = 0;
   for (const MaskObject& mask : s.masks) ReleaseMaskObject(mask);
   s.masks.clear();
-  s.borderImages.clear();
+  RetireBorders(s.borderImages);
 
   while (!s.superBuffers.empty()) FreeSuperBuffer(&s.superBuffers.front());
 
