@@ -263,12 +263,15 @@ TEST_P(BadHandles, FreeingWhileAnotherThreadDrawsIsClean) {
   drawer.join();
   EXPECT_EQ(calls.load(), kImages * kRounds);
   EXPECT_EQ(imageSubSystem.bufferImages.size(), liveBefore - kImages);
-  for (BufferImage* image : images) EXPECT_EQ(DrawBufferImage(image, 0, 0, 0, 0, dst, 0, 0), 0);
   // Whatever image the last successful copy came from, its pixels arrived: a red level of 1..48.
   const uint32_t corner = GetBufferImagePixel(dst, 7, 7);
   EXPECT_GE(corner & 0xFF, 1u);
   EXPECT_LE(corner & 0xFF, uint32_t(kImages));
   EXPECT_EQ(corner & 0xFFFFFF00u, 0xFF000000u);
+  // The freed handles copy nothing any more.
+  ClearBufferImage(dst);
+  for (BufferImage* image : images) DrawBufferImage(image, 0, 0, 0, 0, dst, 0, 0);
+  EXPECT_EQ(GetBufferImagePixel(dst, 7, 7), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, BadHandles, ::testing::Values(DriverGDI, DriverDirect2D), DriverName);
