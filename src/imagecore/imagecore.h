@@ -58,8 +58,10 @@ std::int32_t StartImageSubSystem(std::int32_t driver);
 // nullptr for sizes of 0 or less or when no place can be made.
 BufferImage* CreateBufferImage(std::int32_t width, std::int32_t height);
 // Frees an icon (DestroyIcon), a GDI object (DeleteObject) or a BufferImage; non-zero when freed.
-// 0 for none, for a handle that is none of these (checked before it is touched) and for an
-// image already freed. The image's layerCache, layers and mask are not freed with it.
+// 0 for none, for a handle that is none of these (checked before it is touched), for an image
+// already freed and for an image the subsystem keeps (a layer cache, a border piece, a scratch
+// image). A freed image leaves every layer list that names it; its layerCache, which nobody else
+// could free, goes with it; the images in its layers and its mask stay.
 std::int32_t FreeBufferImage(const void* handle);
 // Sets every pixel of the image to transparent black (0, 0, 0, 0) under both drivers. Always 0.
 std::int32_t ClearBufferImage(BufferImage* image);
@@ -70,3 +72,5 @@ std::uint32_t GetBufferImagePixel(BufferImage* image, std::int32_t x, std::int32
 bool IsBufferImage(const void* handle);
 
 }  // namespace qv
+
+#include "imagecore/image_registry.h"  // ImageCall, the guard of every public image operation

@@ -42,8 +42,8 @@ std::int32_t InitImageSubSystem() {
   if (!s.mutex.impl) win::InitializeCriticalSection(&s.mutex);
   SuperBufferLock lock;
 
-  s.bufferImageIndex.clear();
-  s.bufferImages.clear();
+  // Handles from before stay dead: their records are retired, not reused.
+  RetireAllImages();
   // Borders and their scratch images (elements of bufferImages) go with this count.
   s.starts += 1;
   for (const MaskObject& mask : s.masks) ReleaseMaskObject(mask);
