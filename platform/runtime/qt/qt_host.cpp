@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "runtime/host.h"
+#include "runtime/qt/display_probe.h"
 #include "runtime/qt/host_window.h"
 
 namespace rt {
@@ -75,7 +76,7 @@ bool RunAsDisplayHost(int argc, char** argv, ProgramMain programMain, int* exitC
 
 }  // namespace
 
-void UseQtHost() { SetDisplayHostRunner(&RunAsDisplayHost); }
+void UseQtHost() { SetDisplayHostRunner(&RunAsDisplayHost, &qthost::CanOpenQtDisplayHere); }
 
 int RunUnderQtHost(int argc, char** argv, ProgramMain programMain) {
   if (QCoreApplication::instance() || !programMain) return -1;
