@@ -11,6 +11,7 @@
 
 #include "runtime/host.h"
 #include "runtime/qt/display_probe.h"
+#include "runtime/qt/host_look.h"
 #include "runtime/qt/host_window.h"
 
 namespace rt {
@@ -84,6 +85,7 @@ int RunUnderQtHost(int argc, char** argv, ProgramMain programMain) {
   qtArgc = argc;
   QApplication app(qtArgc, argv);
   QApplication::setQuitOnLastWindowClosed(false);  // the program ends, not its windows
+  qthost::ApplyHostLook();
   if (QScreen* screen = QGuiApplication::primaryScreen())
     ReportScreenSize(screen->size().width(), screen->size().height());
   int code = 0;
