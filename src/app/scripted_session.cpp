@@ -49,7 +49,8 @@ void PlaySession(const std::string& folder) {
     return (rt::IsGadget(OkayGadget) && rt::IsWindow(DriverDialogId)) || rt::IsGadget(DebugUIButtonGadget);
   };
   if (!WaitFor(dialogOrDemo, 10s)) return EndDemo("no driver dialog and no demo windows appeared");
-  if (rt::IsWindow(DriverDialogId)) {
+  const bool sawDialog = rt::IsWindow(DriverDialogId);
+  if (sawDialog) {
     rt::WaitWindowIdle(DriverDialogId, 1000);
     rt::SaveWindowSnapshot(DriverDialogId, folder + "/driver-dialog.png");
     rt::InjectGadgetClick(OkayGadget);
@@ -89,9 +90,9 @@ void PlaySession(const std::string& folder) {
   const int written = rt::SaveWindowSnapshots(folder, "window");
   std::printf("quorvane-demo: no display, so a scripted session ran on the headless host.\n"
               "quorvane-demo: snapshots written to %s: window-0.png (main), window-1.png (Settings)"
-              " and %d more of the SuperBuffer debug UI, plus driver-dialog.png and"
-              " main-mouse-400.png\n",
-              std::filesystem::absolute(folder).c_str(), written > 2 ? written - 2 : 0);
+              " and %d more of the SuperBuffer debug UI, plus %smain-mouse-400.png\n",
+              std::filesystem::absolute(folder).c_str(), written > 2 ? written - 2 : 0,
+              sawDialog ? "driver-dialog.png and " : "");
   std::fflush(stdout);
   rt::InjectCloseRequest(SettingsWindowId);
 }
