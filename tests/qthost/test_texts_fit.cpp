@@ -80,8 +80,6 @@ std::string TextsThatDoNotFit(QWidget* top) {
     for (int c = 0; c < list->columnCount(); ++c) {
       const QString title = list->headerItem()->text(c);
       if (header->sectionSizeHint(c) > header->sectionSize(c)) fault(title, header->sectionSizeHint(c), header->sectionSize(c));
-      // The handle is an address: its length is the machine's, not the demo's.
-      if (title == "Handle") continue;
       for (int r = 0; r < list->topLevelItemCount(); ++r) {
         const QString cell = list->topLevelItem(r)->text(c);
         const int need = QFontMetrics(list->font()).horizontalAdvance(cell) + margin;

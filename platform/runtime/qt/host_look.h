@@ -14,8 +14,8 @@ inline constexpr int kHostFontPixels = 11;
 
 QFont HostFont();
 
-// Sets the host's style (Fusion, with the option marks' label spacing of the classic system
-// look) and font on the application. Call once the QApplication exists, before any window.
+// Sets the host's style (Fusion, with the option marks' label spacing and the list cells'
+// margins of the classic system look) and font on the application. Call once the QApplication exists, before any window.
 void ApplyHostLook();
 
 }  // namespace rt::qthost
