@@ -5,6 +5,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QLibraryInfo>
+#include <QString>
 #include <cstdlib>
 #include <cstring>
 
@@ -81,8 +84,20 @@ bool CanOpenQtDisplay(const char* qpaPlatform, const char* display, const char* 
 }
 
 bool CanOpenQtDisplayHere(std::string& why) {
-  return CanOpenQtDisplay(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
-                          std::getenv("WAYLAND_DISPLAY"), why);
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (!CanOpenQtDisplay(platform, display, wayland, why)) return false;
+  if (Set(platform) || Set(display) || !Set(wayland)) return true;
+  // Only a Wayland display: Qt's own default may still be X11, which would abort without one, so
+  // Qt is sent to the platform that was checked, if it has that plugin.
+  const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms";
+  if (QDir(plugins).entryList({"libqwayland*.so"}, QDir::Files).isEmpty()) {
+    why = "Qt's Wayland platform plugin is not installed";
+    return false;
+  }
+  setenv("QT_QPA_PLATFORM", "wayland", 0);
+  return true;
 }
 
 }  // namespace rt::qthost

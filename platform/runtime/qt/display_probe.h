@@ -13,7 +13,8 @@ namespace rt::qthost {
 bool CanOpenQtDisplay(const char* qpaPlatform, const char* display, const char* waylandDisplay,
                       std::string& why);
 
-// The same check from this process's environment.
+// The same check from this process's environment. With only a Wayland display and no platform
+// named, it also needs Qt's Wayland plugin, and then names that platform for Qt (QT_QPA_PLATFORM).
 bool CanOpenQtDisplayHere(std::string& why);
 
 }  // namespace rt::qthost
