@@ -2,6 +2,11 @@
 // follow, and the Qt host's check that it can open the display before Qt would abort on it.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 
 #include "runtime/host_choice.h"
@@ -75,6 +80,17 @@ TEST(QtDisplayProbe, RefusesDisplaysItCannotReachAndPassesPlatformsWithoutOne) {
   // Qt's default without an X display but with a Wayland one is Wayland.
   EXPECT_FALSE(rt::qthost::CanOpenQtDisplay(nullptr, nullptr, "/nonexistent/wayland-sock", why));
   EXPECT_TRUE(rt::qthost::CanOpenQtDisplay("offscreen", ":987", nullptr, why));
+  // A Wayland display is a socket that accepts connections.
+  const std::string socketPath = "/tmp/qv-probe-" + std::to_string(getpid());
+  const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", socketPath.c_str());
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(listen(server, 4), 0);
+  EXPECT_TRUE(rt::qthost::CanOpenQtDisplay("wayland", nullptr, socketPath.c_str(), why)) << why;
+  close(server);
+  unlink(socketPath.c_str());
   EXPECT_TRUE(rt::qthost::CanOpenQtDisplay("minimal", nullptr, nullptr, why));
 }
 
