@@ -2,7 +2,7 @@
 #include <iterator>
 
 #include "imagecore/imagecore.h"
-#include "win32/icons.h"  // DestroyIcon
+#include "user/icons.h"  // DestroyIcon
 
 namespace qv {
 

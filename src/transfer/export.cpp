@@ -1,6 +1,5 @@
 // Handing images out of the subsystem: bitmaps, device contexts, runtime images, opacity masks.
 #include "imagecore/imagecore.h"
-#include "import/import.h"  // BitmapToAlphaMask
 #include "transfer/transfer.h"
 
 namespace qv {

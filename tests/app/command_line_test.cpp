@@ -11,7 +11,7 @@
 #include "debugui/debugui.h"
 #include "demo_fixture.h"
 #include "imagecore/imagecore.h"
-#include "win32/kernel.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "import/icon_effects.h"
 #include "import_fixture.h"
-#include "win32/icons.h"
+#include "user/icons.h"
 
 namespace qv::testing {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "border/border.h"
 #include "imagecore/imagecore.h"
-#include "import/layers.h"
+#include "layers/layers.h"
 
 namespace qv {
 
