@@ -45,11 +45,16 @@ std::int32_t LowWord(std::int32_t value);
 
 // ---------------------------------------------------------------------------------------------
 // [start-up]
-// The application's start-up steps that concern the subsystem, in order: open "Gdi32.dll" into
-// gdi32 and fetch "GdiAlphaBlend" (a message box "Can't open Gdi32.dll" when it cannot be opened);
-// when OSVersionCode >= 70, _D2D_Start (once per process) and _D2D_CreateRenderTarget(1, ...) into
-// d2dTarget unless one exists already; driver = -1; SetRenderingDriver(driver);
-// InitImageSubSystem(). Returns the driver in force afterwards. Tests call it once per case.
+// The application's start-up steps that concern the subsystem, in order, and the one path both the
+// demo and the tests take through them.
+// Before a driver is chosen: open "Gdi32.dll" into gdi32 and fetch "GdiAlphaBlend" (a message box
+// "Can't open Gdi32.dll" when it cannot be opened); when OSVersionCode >= 70, _D2D_Start (once per
+// process) and _D2D_CreateRenderTarget(1, ...) into d2dTarget unless one exists already.
+void StartImageBackEnds();
+// Once the driver is chosen: driver = -1; SetRenderingDriver(driver); InitImageSubSystem().
+// Returns the driver in force afterwards (not the one asked for when that was refused).
+std::int32_t SelectImageDriver(std::int32_t driver);
+// Both of the above in one go. Tests call it once per case.
 std::int32_t StartImageSubSystem(std::int32_t driver);
 
 // ---------------------------------------------------------------------------------------------
