@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "win32/kernel.h"
+#include "kernel/kernel.h"
 
 namespace d2d::detail {
 namespace {

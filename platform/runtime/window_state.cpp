@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gdi/dib.h"
 #include "runtime/host.h"
 
 namespace rt::detail {
@@ -175,16 +176,10 @@ SurfaceFrame::~SurfaceFrame() {
 }
 
 std::shared_ptr<SurfaceFrame> MakeSurfaceFrame(int width, int height) {
-  win::BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-  bi.bmiHeader.biWidth = width;
-  bi.bmiHeader.biHeight = -height;  // top-down: row y is at bits + y * width
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = win::BI_RGB;
   auto frame = std::make_shared<SurfaceFrame>();
   void* bits = nullptr;
-  frame->bitmap = win::CreateDIBSection(nullptr, &bi, win::DIB_RGB_COLORS, &bits, nullptr, 0);
+  // top-down: row y is at bits + y * width
+  frame->bitmap = win::CreateDIB32(width, height, true, &bits);
   if (!frame->bitmap || !bits) return nullptr;
   frame->bits = static_cast<uint32_t*>(bits);
   frame->width = width;

@@ -10,7 +10,7 @@
 #include "runtime/host.h"
 #include "runtime/snapshot.h"
 #include "test_window_fixture.h"
-#include "win32/user.h"
+#include "user/user.h"
 
 using windowtest::Drain;
 using windowtest::WindowTest;
