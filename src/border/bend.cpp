@@ -31,8 +31,8 @@ BufferImage* GrowScratch(BufferImage*& image, int32_t& width, int32_t& height, i
                          int32_t needHeight) {
   if (needWidth > width || needHeight > height) {
     const int32_t w = std::max(needWidth, width), h = std::max(needHeight, height);
-    if (image) FreeBufferImage(image);
-    image = CreateBufferImage(w, h);
+    if (image) FreeOwnedImage(image);
+    image = OwnImage(CreateBufferImage(w, h));
     width = image ? w : 0;
     height = image ? h : 0;
   }

@@ -130,6 +130,8 @@ class Placer {
 
 int32_t DrawBorderImage(BufferImage* target, BorderImage* border, int32_t x, int32_t y, int32_t width,
                         int32_t height, int32_t alpha) {
+  ImageCall call(target);
+  if (!call || !IsBorderImage(border)) return 0;
   if (!Prepare(target, border, x, y, width, height)) return 0;
   alpha &= 255;
   const Placer put(target, alpha);
@@ -156,6 +158,8 @@ int32_t DrawBorderImage(BufferImage* target, BorderImage* border, int32_t x, int
 
 int32_t DrawBorderImageFrame(BufferImage* target, BorderImage* border, int32_t x, int32_t y, int32_t width,
                              int32_t height, int32_t alpha) {
+  ImageCall call(target);
+  if (!call || !IsBorderImage(border)) return 0;
   if (!Prepare(target, border, x, y, width, height)) return 0;
   alpha &= 255;
   const Placer put(target, alpha);

@@ -113,6 +113,7 @@ int32_t OffsetRegion(MaskObject* region, int32_t dx, int32_t dy) {
 }
 
 MaskObject* CreateBorderRegion(BorderImage* border, int32_t width, int32_t height) {
+  SuperBufferLock call;  // the border stays what it was checked to be for the whole call
   if (!border || width < 0 || height < 0 || !RegionsAvailable() || !IsBorderImage(border)) return nullptr;
   // The cut-outs grow with the size; an outline larger than any window or image could show is
   // refused rather than built for minutes.
@@ -164,7 +165,8 @@ int32_t FreeRegion(MaskObject* region) {
 }
 
 MaskObject* CreateRegionFromTransparency(BufferImage* image) {
-  if (!image || !RegionsAvailable()) return nullptr;
+  ImageCall call(image);
+  if (!call || !RegionsAvailable()) return nullptr;
   win::HBITMAP bitmap = BufferImageToBitmap(image);
   if (!bitmap) return nullptr;
   const int32_t w = image->width, h = image->height;

@@ -166,8 +166,8 @@ win::RECT OffsetAndClip(const win::RECT& r, const win::RECT& node) {
 }  // namespace
 
 void CompositeLayers(BufferImage* base) {
-  if (!base || !IsBufferImage(base)) return;
-  SuperBufferLock lock;
+  ImageCall call(base);
+  if (!call) return;
   BufferImage* cacheImage = base->layerCache;
   if (imageSubSystem.driver != DriverGDI || !cacheImage || base->layersDirty != 1) return;
   if (!IsBufferImage(cacheImage) || !cacheImage->node || !base->node) return;

@@ -192,6 +192,28 @@ TEST_P(LayersTest, HugeLayersCompositeOnlyWhatMeetsTheBase) {
   }
 }
 
+TEST_P(LayersTest, AFreedLayerLeavesTheListAndNoNewImageStandsInForIt) {
+  BufferImage* base = Solid(20, 20, Rgba(0, 0, 200, 255));
+  ASSERT_NE(base, nullptr);
+  BufferImage* keep = Solid(20, 20, 0);
+  BufferImage* gone = Solid(10, 10, 0);
+  ASSERT_EQ(SetBufferImageLayer(base, keep, 0, 0), 1);
+  ASSERT_EQ(SetBufferImageLayer(base, gone, 5, 5), 1);
+  EXPECT_EQ(Bounds(base), std::make_tuple(5, 5, 15, 15));
+  ASSERT_EQ(FreeBufferImage(gone), 1);
+  ASSERT_EQ(base->layers.size(), 1u);
+  EXPECT_EQ(base->layers.front().image, keep);
+  EXPECT_EQ(Bounds(base), std::make_tuple(0, 0, 20, 20));
+  // New images of the freed one's size, opaque red, made where its record may have been.
+  for (int i = 0; i < 32; ++i) EXPECT_NE(Solid(10, 10, Rgba(255, 0, 0, 255)), gone);
+  {
+    Batch batch;
+    EXPECT_EQ(FillBufferImageRect(base, 0, 0, 1, 1, Rgba(0, 255, 0, 255)), 0);  // dirties the cache
+  }
+  EXPECT_EQ(SetBufferImageLayer(base, AllImageLayers, 0, 0), 1);  // composites, then drops them
+  EXPECT_EQ(GetBufferImagePixel(base, 8, 8), Rgba(0, 0, 200, 255));
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, LayersTest, ::testing::Values(DriverGDI, DriverDirect2D),
                          DriverName);
 
