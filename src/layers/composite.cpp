@@ -8,7 +8,6 @@
 
 #include "border/border.h"
 #include "imagecore/imagecore.h"
-#include "layers/composite_internal.h"
 #include "layers/layers.h"
 #include "layers/layers_internal.h"
 
