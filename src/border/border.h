@@ -119,8 +119,11 @@ BorderImage* CreateBorderImageFromRect(BufferImage* image, BufferImage* companio
 
 // Draws the top row of `border` (corner, start cap, tiled span, end cap, corner) for the
 // rectangle (x, y, width, height) of `target`, with alpha 0..255 (low byte). Sizes below the
-// border's minSize are drawn at minSize; negative coordinates count as 0. Returns 1 after
-// drawing, 0 when target or border is missing. Under Direct2D, call inside BeginBufferDraw.
+// border's minSize are drawn at minSize; negative coordinates count as 0. Any int32 position and
+// size is accepted: only the pieces that meet the target are drawn, so the work follows the
+// target's size. Returns 1 after drawing, 0 when target or border is missing. Safe to call from
+// several threads at once (the shared bending scratch is locked while in use). Under Direct2D,
+// call inside BeginBufferDraw.
 int32_t DrawBorderImage(BufferImage* target, BorderImage* border, int32_t x, int32_t y, int32_t width,
                         int32_t height, int32_t alpha);
 

@@ -45,11 +45,16 @@ std::int32_t LowWord(std::int32_t value);
 
 // ---------------------------------------------------------------------------------------------
 // [start-up]
-// The application's start-up steps that concern the subsystem, in order: open "Gdi32.dll" into
-// gdi32 and fetch "GdiAlphaBlend" (a message box "Can't open Gdi32.dll" when it cannot be opened);
-// when OSVersionCode >= 70, _D2D_Start (once per process) and _D2D_CreateRenderTarget(1, ...) into
-// d2dTarget unless one exists already; driver = -1; SetRenderingDriver(driver);
-// InitImageSubSystem(). Returns the driver in force afterwards. Tests call it once per case.
+// The application's start-up steps that concern the subsystem, in order, and the one path both the
+// demo and the tests take through them.
+// Before a driver is chosen: open "Gdi32.dll" into gdi32 and fetch "GdiAlphaBlend" (a message box
+// "Can't open Gdi32.dll" when it cannot be opened); when OSVersionCode >= 70, _D2D_Start (once per
+// process) and _D2D_CreateRenderTarget(1, ...) into d2dTarget unless one exists already.
+void StartImageBackEnds();
+// Once the driver is chosen: driver = -1; SetRenderingDriver(driver); InitImageSubSystem().
+// Returns the driver in force afterwards (not the one asked for when that was refused).
+std::int32_t SelectImageDriver(std::int32_t driver);
+// Both of the above in one go. Tests call it once per case.
 std::int32_t StartImageSubSystem(std::int32_t driver);
 
 // ---------------------------------------------------------------------------------------------
@@ -58,8 +63,10 @@ std::int32_t StartImageSubSystem(std::int32_t driver);
 // nullptr for sizes of 0 or less or when no place can be made.
 BufferImage* CreateBufferImage(std::int32_t width, std::int32_t height);
 // Frees an icon (DestroyIcon), a GDI object (DeleteObject) or a BufferImage; non-zero when freed.
-// 0 for none, for a handle that is none of these (checked before it is touched) and for an
-// image already freed. The image's layerCache, layers and mask are not freed with it.
+// 0 for none, for a handle that is none of these (checked before it is touched), for an image
+// already freed and for an image the subsystem keeps (a layer cache, a border piece, a scratch
+// image). A freed image leaves every layer list that names it; its layerCache, which nobody else
+// could free, goes with it; the images in its layers and its mask stay.
 std::int32_t FreeBufferImage(const void* handle);
 // Sets every pixel of the image to transparent black (0, 0, 0, 0) under both drivers. Always 0.
 std::int32_t ClearBufferImage(BufferImage* image);
@@ -70,3 +77,5 @@ std::uint32_t GetBufferImagePixel(BufferImage* image, std::int32_t x, std::int32
 bool IsBufferImage(const void* handle);
 
 }  // namespace qv
+
+#include "imagecore/image_registry.h"  // ImageCall, the guard of every public image operation

@@ -28,8 +28,8 @@ int32_t SetBorderImageLayer(BufferImage* base, BorderImage* layer, int32_t x, in
 
 // Premultiplied source-over of `rows` x `columns` pixels (B, G, R, A bytes) of `source` onto
 // `destination`; each row follows the previous one at its stride in bytes. Rows or columns of 0 or
-// less mean an empty span; so do strides shorter than a row or not a multiple of 4, and pixel
-// addresses not aligned to 4 bytes. Returns 0.
+// less mean an empty span; so do strides shorter than a row or not a multiple of 4, pixel
+// addresses not aligned to 4 bytes, and spans reaching more than INT32_MAX bytes. Returns 0.
 int32_t BlendLayerSpan(const uint8_t* source, uint8_t* destination, int32_t rows, int32_t columns,
                        int32_t sourceStride, int32_t destinationStride);
 

@@ -6,6 +6,7 @@
 #include "import/import.h"
 #include "import/import_internal.h"
 #include "kernel/kernel.h"
+#include "transfer/transfer.h"
 
 namespace qv::bordertest {
 
@@ -45,8 +46,23 @@ BufferImage* MakeImage(const Picture& p) {
 Picture ReadImage(BufferImage* image) {
   if (!image) return {};
   Picture p(image->width, image->height);
-  for (int32_t y = 0; y < p.height; ++y)
-    for (int32_t x = 0; x < p.width; ++x) p.at(x, y) = GetBufferImagePixel(image, x, y);
+  // One export instead of a locked call per pixel: the same stored pixels, much faster.
+  win::HBITMAP bitmap = BufferImageToBitmap(image);
+  EXPECT_NE(bitmap, nullptr);
+  if (!bitmap) return p;
+  win::BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = p.width;
+  info.bmiHeader.biHeight = -p.height;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = win::BI_RGB;
+  std::vector<uint8_t> bytes(p.pixels.size() * 4);
+  const int read = win::GetDIBits(nullptr, bitmap, 0, win::UINT(p.height), bytes.data(), &info, win::DIB_RGB_COLORS);
+  win::DeleteObject(bitmap);
+  EXPECT_EQ(read, p.height);
+  for (size_t i = 0; i < p.pixels.size(); ++i)
+    p.pixels[i] = Rgba(bytes[i * 4 + 2], bytes[i * 4 + 1], bytes[i * 4], bytes[i * 4 + 3]);
   return p;
 }
 
