@@ -15,7 +15,9 @@
 #include "border_fixture.h"
 #include "imagecore/support.h"
 #include "import/import.h"
+#include "import/import_internal.h"
 #include "layers/layers.h"
+#include "layers/layers_internal.h"
 #include "transfer/transfer.h"
 
 namespace qv::bordertest {
