@@ -1,6 +1,7 @@
 // The global state, driver choice, initialisation, drawing batches and start-up.
 #include "border/border.h"  // completes BorderImage for the borderImages list
 #include "imagecore/imagecore.h"
+#include "imagecore/surface.h"
 
 namespace qv {
 
@@ -71,11 +72,7 @@ std::int32_t BeginBufferDraw() {
   s.batchDepth += 1;
   if (s.batchDepth == 1) {
     SuperBufferLock lock;
-    if (s.driver == DriverDirect2D) {
-      for (SuperBuffer& buffer : s.superBuffers) {
-        if (buffer.isDirect2D) _D2D_BeginDraw(SurfaceTarget(buffer));
-      }
-    }
+    for (SuperBuffer& buffer : s.superBuffers) SurfaceOf(buffer).BeginDraw(buffer);
   }
   return 0;
 }
@@ -85,11 +82,7 @@ std::int32_t EndBufferDraw() {
   if (s.batchDepth <= 0) return 0;
   if (s.batchDepth == 1) {
     SuperBufferLock lock;
-    if (s.driver == DriverDirect2D) {
-      for (SuperBuffer& buffer : s.superBuffers) {
-        if (buffer.isDirect2D) _D2D_EndDraw(SurfaceTarget(buffer));
-      }
-    }
+    for (SuperBuffer& buffer : s.superBuffers) SurfaceOf(buffer).EndDraw(buffer);
   }
   s.batchDepth -= 1;
   return 0;

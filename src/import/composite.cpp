@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "border/border.h"
+#include "geometry/rect.h"
 #include "imagecore/imagecore.h"
+#include "imagecore/surface.h"
 #include "import/layers.h"
 
 namespace qv {
@@ -131,10 +133,8 @@ void BlendBorderLayer(const BorderImage& b, const Layer& l, const BufferNode& ca
 }
 
 win::RECT OffsetAndClip(const win::RECT& r, const win::RECT& node) {
-  win::RECT moved = r, out{0, 0, 0, 0};
-  win::OffsetRect(&moved, node.left, node.top);
-  win::IntersectRect(&out, &moved, &node);
-  return out;
+  const geo::Rect n = geo::Rect::From(node);
+  return geo::Rect::From(r).Offset(n.left, n.top).Intersect(n).To<win::RECT>();
 }
 
 }  // namespace
@@ -167,11 +167,9 @@ void CompositeLayers(BufferImage* base) {
   win::HGDIOBJ previousBase = win::SelectObject(baseBuffer.dc, SurfaceBitmap(baseBuffer));
   win::HGDIOBJ previousCache = win::SelectObject(cacheBuffer.dc, SurfaceBitmap(cacheBuffer));
   if (!win::IsRectEmpty(&from) && !win::IsRectEmpty(&to)) {
-    win::GdiAlphaBlendProc alphaBlend =
-        imageSubSystem.gdiAlphaBlend ? imageSubSystem.gdiAlphaBlend : &win::GdiAlphaBlend;
-    alphaBlend(baseBuffer.dc, to.left, to.top, to.right - to.left, to.bottom - to.top,
-               cacheBuffer.dc, from.left, from.top, from.right - from.left, from.bottom - from.top,
-               win::BLENDFUNCTION{win::AC_SRC_OVER, 0, 255, win::AC_SRC_ALPHA});
+    CallGdiAlphaBlend(baseBuffer.dc, to.left, to.top, to.right - to.left, to.bottom - to.top,
+                      cacheBuffer.dc, from.left, from.top, from.right - from.left, from.bottom - from.top,
+                      win::BLENDFUNCTION{win::AC_SRC_OVER, 0, 255, win::AC_SRC_ALPHA});
   }
   const win::COLORREF oldBackground = win::SetBkColor(cacheBuffer.dc, 0);
   win::ExtTextOutA(cacheBuffer.dc, 0, 0, win::ETO_OPAQUE, &cache.rect, "", 0, nullptr);
