@@ -4,7 +4,7 @@
 #include "direct2d/d2d1.h"
 #include "direct2d/raster.h"
 #include "direct2d/targets.h"
-#include "win32/user.h"
+#include "user/user.h"
 
 namespace d2d {
 

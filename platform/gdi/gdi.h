@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "win32/kernel.h"
+#include "kernel/kernel.h"
 
 namespace win {
 

@@ -9,12 +9,17 @@
 namespace rt {
 namespace detail {
 
+win::ObjectKind RuntimeImageKind() {
+  static const win::ObjectKind kind = win::RegisterObjectKind();
+  return kind;
+}
+
 RuntimeImage::~RuntimeImage() {
   if (bitmap) win::DeleteObject(bitmap);
 }
 
 RuntimeImage* LookupImage(ImageHandle image) {
-  return win::LookupObjectAs<RuntimeImage>(image, win::ObjectKind::RuntimeImage);
+  return win::LookupObjectAs<RuntimeImage>(image, RuntimeImageKind());
 }
 
 bool PixelsOf(const RuntimeImage& image, ImagePixels& out) {
@@ -49,7 +54,7 @@ ImageHandle CreateImage(int32_t width, int32_t height, int32_t depth) {
   image->height = height;
   image->depth = depth;
   image->bitmap = bitmap;
-  const uintptr_t handle = win::RegisterObject(win::ObjectKind::RuntimeImage, std::move(image));
+  const uintptr_t handle = win::RegisterObject(detail::RuntimeImageKind(), std::move(image));
   // On failure the object, and with it the bitmap, is already gone.
   return handle;
 }
@@ -57,7 +62,7 @@ ImageHandle CreateImage(int32_t width, int32_t height, int32_t depth) {
 int32_t FreeImage(ImageHandle image) {
   if (!detail::LookupImage(image)) return 0;
   detail::StopDrawingsOf(image);
-  return win::RemoveObject(image, win::ObjectKind::RuntimeImage) ? 1 : 0;
+  return win::RemoveObject(image, detail::RuntimeImageKind()) ? 1 : 0;
 }
 
 bool IsImage(ImageHandle image) { return detail::LookupImage(image) != nullptr; }

@@ -18,7 +18,9 @@
 #include <cstdint>
 #include <string>
 
-#include "win32/user.h"
+#include "gdi/gdi.h"
+#include "kernel/kernel.h"
+#include "kernel/messages.h"
 
 namespace rt {
 

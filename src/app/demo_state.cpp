@@ -3,7 +3,7 @@
 #include "app/demo_windows.h"
 #include "runtime/runtime_util.h"
 #include "runtime/window.h"
-#include "win32/kernel.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 

@@ -6,7 +6,7 @@
 #include "debugui/debugui.h"
 #include "imagecore/imagecore.h"
 #include "runtime/window.h"
-#include "win32/kernel.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 

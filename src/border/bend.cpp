@@ -111,7 +111,7 @@ void Composite(BufferImage* scratch, int32_t sw, int32_t sh, int32_t sx, int32_t
 
 void SqueezeBorderEdge(int32_t x, int32_t y, int32_t w, int32_t h, BorderImage* border, const BorderPiece& S,
                        const BorderPiece& E, BufferImage* target, int32_t alpha) {
-  ImageSubSystem& state = imageSubSystem;
+  BorderState& state = GetBorderState();
   BufferImage* scratch = GrowScratch(state.squeezeScratch, state.squeezeScratchWidth, state.squeezeScratchHeight, w, h);
   if (S.kind != KindTopStartCap) return;
   alpha &= 255;
@@ -162,7 +162,7 @@ void SqueezeBorderEdge(int32_t x, int32_t y, int32_t w, int32_t h, BorderImage* 
 
 void FinishBorderEdge(int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t areaWidth, int32_t areaHeight,
                       const BorderPiece& span, const BorderPiece& next, BufferImage* target, int32_t alpha) {
-  ImageSubSystem& state = imageSubSystem;
+  BorderState& state = GetBorderState();
   BufferImage* scratch =
       GrowScratch(state.edgeScratch, state.edgeScratchWidth, state.edgeScratchHeight, span.width, span.height);
   const int32_t kind = span.kind;

@@ -5,11 +5,12 @@
 #include <cstdint>
 
 #include "border/border.h"
+#include "border/border_state.h"
 #include "gdi/gdi.h"
 
 namespace qv {
 
-// Appends a fresh record (magic set) to imageSubSystem.borderImages; nullptr when that fails.
+// Appends a fresh record (magic set) to the border state's borderImages; nullptr when that fails.
 BorderImage* AddBorderImage();
 
 // Blends (sx, sy, width, height) of `source` (sourceWidth x sourceHeight) unscaled to (dx, dy)

@@ -22,7 +22,7 @@ const ProfileEntry& EntryOf(const std::vector<ProfileEntry>& profile, int32_t in
 BorderImage* AddBorderImage() {
   SuperBufferLock lock;
   try {
-    BorderImage& border = imageSubSystem.borderImages.emplace_back();
+    BorderImage& border = GetBorderState().borderImages.emplace_back();
     border.magic = kBorderImageMagic;
     return &border;
   } catch (const std::bad_alloc&) {
@@ -33,7 +33,7 @@ BorderImage* AddBorderImage() {
 bool IsBorderImage(const BorderImage* border) {
   if (!border) return false;
   SuperBufferLock lock;
-  for (const BorderImage& b : imageSubSystem.borderImages)
+  for (const BorderImage& b : GetBorderState().borderImages)
     if (&b == border) return b.magic == kBorderImageMagic;
   return false;
 }

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "border/border_internal.h"
-#include "win32/icons.h"
+#include "user/icons.h"
 
 namespace qv {
 

@@ -15,7 +15,7 @@
 
 #include "direct2d/d2d1.h"  // D2D1_RECT_F
 #include "gdi/gdi.h"        // HDC, HBITMAP
-#include "win32/kernel.h"   // HWND, LPCWSTR
+#include "kernel/kernel.h"   // HWND, LPCWSTR
 
 namespace qv {
 

@@ -3,7 +3,7 @@
 
 #include "imagecore/imagecore.h"
 #include "imagecore/surface.h"
-#include "win32/icons.h"  // DestroyIcon
+#include "user/icons.h"  // DestroyIcon
 
 namespace qv {
 

@@ -1,5 +1,4 @@
 // The global state, driver choice, initialisation, drawing batches and start-up.
-#include "border/border.h"  // completes BorderImage for the borderImages list
 #include "imagecore/imagecore.h"
 #include "imagecore/surface.h"
 
@@ -45,14 +44,10 @@ std::int32_t InitImageSubSystem() {
 
   s.bufferImageIndex.clear();
   s.bufferImages.clear();
-  // The scratch images were elements of bufferImages; they must not dangle.
-  s.squeezeScratch = nullptr;
-  s.squeezeScratchWidth = s.squeezeScratchHeight = 0;
-  s.edgeScratch = nullptr;
-  s.edgeScratchWidth = s.edgeScratchHeight = 0;
+  // Borders and their scratch images (elements of bufferImages) go with this count.
+  s.starts += 1;
   for (const MaskObject& mask : s.masks) ReleaseMaskObject(mask);
   s.masks.clear();
-  s.borderImages.clear();
 
   while (!s.superBuffers.empty()) FreeSuperBuffer(&s.superBuffers.front());
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gdi/gdi.h"
+#include "transfer/bitmap_rows.h"  // ReadBitmapRows, PaddedStride
 
 namespace qv::detail {
 
@@ -31,10 +32,6 @@ struct BitmapSource {
 // gives both) or a bitmap (no mask). False when it has no pixels (width or height below 1), is no
 // icon or bitmap, or cannot be read.
 bool ReadBitmapSource(win::HANDLE handle, BitmapSource& out);
-
-// A 32-bit bottom-up bitmap's pixels read at 32 bits per pixel; false for no bitmap.
-bool ReadBitmapRows(win::HBITMAP bitmap, int32_t bitsPerPixel, int32_t width, int32_t height,
-                      std::vector<uint8_t>& out);
 
 // An icon made from a 32-bit bitmap through an image list of its size (ILC_COLOR32 | ILC_MASK),
 // the bitmap added without a mask, so that alpha-0 pixels become the icon's transparent mask.

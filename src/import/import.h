@@ -81,10 +81,6 @@ BufferImage* CreateBufferImageFromDC(win::HDC dc);
 BufferNode* CopyBitmapToBufferImage(win::HBITMAP bitmap, BufferImage* image);
 BufferNode* CopyDCToBufferImage(win::HDC dc, BufferImage* image);
 
-// A new 32-bit runtime image of the bitmap's size whose pixels are black with the bitmap's alpha
-// (byte 3 of each 32-bit pixel). The caller frees it with rt::FreeImage; 0 on failure.
-rt::ImageHandle BitmapToAlphaMask(win::HBITMAP bitmap);
-
 // ---------------------------------------------------------------------------------------------
 // [sizes, copies and crops]
 

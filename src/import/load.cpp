@@ -6,7 +6,7 @@
 #include "import/import.h"
 #include "runtime/picture_file.h"
 #include "runtime/resize.h"
-#include "win32/icons.h"
+#include "user/icons.h"
 
 namespace qv {
 

@@ -2,7 +2,6 @@
 #include "geometry/rect.h"
 #include "imagecore/imagecore.h"
 #include "imagecore/surface.h"
-#include "import/import.h"  // BitmapToAlphaMask
 #include "transfer/transfer.h"
 
 namespace qv {

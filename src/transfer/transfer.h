@@ -48,6 +48,10 @@ BufferNode* RelocateSharedSource(BufferImage* source, BufferNode* destinationNod
 
 // ---------------------------------------------------------------------------------------------
 // [export and presentation]
+// A new 32-bit runtime image of the bitmap's size whose pixels are black with the bitmap's alpha
+// (byte 3 of each 32-bit pixel). The caller frees it with rt::FreeImage; 0 on failure.
+rt::ImageHandle BitmapToAlphaMask(win::HBITMAP bitmap);
+
 // A new 32-bit bitmap of the image's size holding its stored premultiplied pixels, alpha
 // included. The caller deletes it with DeleteObject. nullptr for no image or on failure.
 win::HBITMAP BufferImageToBitmap(BufferImage* image);

@@ -18,7 +18,7 @@
 #include "runtime/snapshot.h"
 #include "runtime/window.h"
 #include "runtime/window_input.h"
-#include "win32/user.h"
+#include "user/user.h"
 
 namespace qv::testing {
 

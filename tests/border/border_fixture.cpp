@@ -2,7 +2,7 @@
 
 #include "gdi/gdi.h"
 #include "import/import.h"
-#include "win32/kernel.h"
+#include "kernel/kernel.h"
 
 namespace qv::bordertest {
 

@@ -12,7 +12,7 @@
 #include "d2d/d2d.h"
 #include "direct2d/d2d1.h"
 #include "gdi/gdi.h"
-#include "win32/kernel.h"
+#include "kernel/kernel.h"
 
 namespace d2dtest {
 

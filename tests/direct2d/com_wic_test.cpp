@@ -4,7 +4,7 @@
 #include "direct2d/dwrite.h"
 #include "direct2d/wic.h"
 #include "fixtures.h"
-#include "win32/kernel.h"
+#include "kernel/kernel.h"
 
 using namespace d2dtest;
 

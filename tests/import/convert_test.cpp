@@ -3,7 +3,7 @@
 #include "import/bitmap_source.h"
 #include "import_fixture.h"
 #include "runtime/draw.h"
-#include "win32/icons.h"
+#include "user/icons.h"
 
 namespace qv::testing {
 namespace {

@@ -1,7 +1,7 @@
 // Size queries, sub-image copies and crops, with the crop checked against its pixel-by-pixel
 // scans.
 #include "import_fixture.h"
-#include "win32/icons.h"
+#include "user/icons.h"
 
 namespace qv::testing {
 namespace {

@@ -10,7 +10,7 @@
 #include "import/icon_effects.h"
 #include "import/import.h"
 #include "runtime/png_write.h"
-#include "win32/icons.h"
+#include "user/icons.h"
 
 namespace {
 

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "gdi/gdi.h"
-#include "win32/kernel.h"
+#include "gdi/gdi_objects.h"
+#include "kernel/kernel.h"
 
 namespace win {
 
@@ -73,5 +74,8 @@ bool GetIconPixels(HICON icon, IconPixels& out);
 // anything but a live bitmap of 1..16384 pixels a side.
 bool ReadBitmapPixels(HBITMAP bitmap, int& width, int& height, int& bitsPerPixel,
                       std::vector<BYTE>& bgra);
+
+// The GDI table kind of icons (leak checks count it).
+ObjectKind IconObjectKind();
 
 }  // namespace win

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "win32/kernel.h"
+#include "kernel/kernel.h"
 
 namespace win {
 

@@ -1,5 +1,5 @@
 // Version query, performance counter, Sleep and critical sections.
-#include "win32/kernel.h"
+#include "kernel/kernel.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "win32/imagelist.h"
+#include "user/imagelist.h"
 
 #include <memory>
 #include <new>
@@ -7,6 +7,11 @@
 #include "runtime/decode.h"
 
 namespace win {
+
+ObjectKind ImageListObjectKind() {
+  static const ObjectKind kind = RegisterObjectKind();
+  return kind;
+}
 namespace {
 
 struct ImageListObject : TableObject {
@@ -17,7 +22,7 @@ struct ImageListObject : TableObject {
 };
 
 ImageListObject* Lookup(HIMAGELIST list) {
-  return LookupObjectAs<ImageListObject>(reinterpret_cast<uintptr_t>(list), ObjectKind::ImageList);
+  return LookupObjectAs<ImageListObject>(reinterpret_cast<uintptr_t>(list), ImageListObjectKind());
 }
 
 }  // namespace
@@ -29,7 +34,7 @@ HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow) {
   object->cx = cx;
   object->cy = cy;
   object->masked = (flags & ILC_MASK) != 0;
-  return reinterpret_cast<HIMAGELIST>(RegisterObject(ObjectKind::ImageList, std::move(object)));
+  return reinterpret_cast<HIMAGELIST>(RegisterObject(ImageListObjectKind(), std::move(object)));
 }
 
 int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask) {
@@ -97,7 +102,7 @@ int ImageList_GetImageCount(HIMAGELIST list) {
 }
 
 BOOL ImageList_Destroy(HIMAGELIST list) {
-  return RemoveObject(reinterpret_cast<uintptr_t>(list), ObjectKind::ImageList) ? TRUE : FALSE;
+  return RemoveObject(reinterpret_cast<uintptr_t>(list), ImageListObjectKind()) ? TRUE : FALSE;
 }
 
 }  // namespace win

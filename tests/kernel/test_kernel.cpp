@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gdi/gdi.h"
-#include "win32/kernel.h"
+#include "kernel/kernel.h"
 
 namespace {
 

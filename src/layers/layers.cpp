@@ -1,5 +1,5 @@
 // The layer list of an image: adding, moving and removing layers, and their common bounds.
-#include "import/layers.h"
+#include "layers/layers.h"
 
 #include <algorithm>
 

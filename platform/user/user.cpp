@@ -1,5 +1,5 @@
 // Win32 USER calls over the runtime's windows: painting, redraw requests, geometry, the cursor.
-#include "win32/user.h"
+#include "user/user.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,54 +17,21 @@ bool IsOwner(const WindowRec& w) { return w.queue->owner == std::this_thread::ge
 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   if (!ps) return nullptr;
-  State& s = GetState();
-  std::unique_lock<std::mutex> lock(s.mutex);
-  WindowRec* w = FindByHandle(hwnd);
-  if (!w || !IsOwner(*w) || w->painting || !w->surface) return nullptr;
-  HDC dc = CreateCompatibleDC(nullptr);
+  RECT area{0, 0, 0, 0};
+  bool eraseLeft = false;
+  // The callback may see WM_ERASEBKGND inside; ps is filled only once the paint has begun.
+  HDC dc = BeginWindowPaint(hwnd, &area, &eraseLeft);
   if (!dc) return nullptr;
-  HGDIOBJ old = SelectObject(dc, w->surface);
-  if (!old) {
-    DeleteDC(dc);
-    return nullptr;
-  }
-  w->painting = true;
-  w->beganPaint = true;
-  w->paintDC = dc;
-  w->paintOld = old;
   std::memset(ps, 0, sizeof(*ps));
   ps->hdc = dc;
-  if (w->invalid) ps->rcPaint = w->update;
-  const bool needErase = w->invalid && w->erase;
-  w->invalid = w->erase = false;  // requests from now on bring another paint
-  const rt::WindowCallback cb = w->callback;
-  if (!needErase) return dc;
-  LRESULT r = rt::ProcessDefault;
-  if (cb) {
-    lock.unlock();
-    r = cb(hwnd, WM_ERASEBKGND, WPARAM(dc), 0);
-    lock.lock();
-  }
-  if (r == rt::ProcessDefault) {
-    if (WindowRec* again = FindByHandle(hwnd)) EraseSurface(*again, ps->rcPaint);
-  } else if (r == 0) {
-    ps->fErase = TRUE;  // the handler left the background for the painter
-  }
+  ps->rcPaint = area;
+  ps->fErase = eraseLeft ? TRUE : FALSE;
   return dc;
 }
 
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
   if (!ps) return FALSE;
-  std::lock_guard<std::mutex> lock(GetState().mutex);
-  WindowRec* w = FindByHandle(hwnd);
-  if (!w || !w->painting || ps->hdc != w->paintDC || !IsOwner(*w)) return FALSE;
-  SelectObject(w->paintDC, w->paintOld);
-  DeleteDC(w->paintDC);
-  w->paintDC = nullptr;
-  w->paintOld = nullptr;
-  w->painting = false;
-  PublishSurface(*w);
-  return TRUE;
+  return EndWindowPaint(hwnd, ps->hdc) ? TRUE : FALSE;
 }
 
 BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN rgn, UINT flags) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "win32/kernel.h"
+#include "kernel/kernel.h"
 
 namespace win {
 

@@ -1,6 +1,6 @@
 // Icons in the GDI handle table. Sections: [icon objects] [bitmaps to and from pixels]
 // [GetIconInfo, CreateIconIndirect] [loading icon files]
-#include "win32/icons.h"
+#include "user/icons.h"
 
 #include <cstring>
 #include <new>
@@ -11,6 +11,11 @@
 #include "runtime/resize.h"
 
 namespace win {
+
+ObjectKind IconObjectKind() {
+  static const ObjectKind kind = RegisterObjectKind();
+  return kind;
+}
 namespace {
 
 // ---------------------------------------------------------------------------------------------
@@ -80,17 +85,17 @@ HICON CreateIconFromPixels(IconPixels pixels) {
     for (size_t i = 3; i < pixels.bgra.size(); i += 4) pixels.bgra[i] = 0;
   auto object = std::make_unique<IconObject>();
   object->pixels = std::move(pixels);
-  return reinterpret_cast<HICON>(RegisterObject(ObjectKind::Icon, std::move(object)));
+  return reinterpret_cast<HICON>(RegisterObject(IconObjectKind(), std::move(object)));
 }
 
 bool GetIconPixels(HICON icon, IconPixels& out) {
-  auto* object = LookupObjectAs<IconObject>(reinterpret_cast<uintptr_t>(icon), ObjectKind::Icon);
+  auto* object = LookupObjectAs<IconObject>(reinterpret_cast<uintptr_t>(icon), IconObjectKind());
   if (!object) return false;
   out = object->pixels;
   return true;
 }
 
-BOOL DestroyIcon(HICON icon) { return RemoveObject(icon, ObjectKind::Icon) ? TRUE : FALSE; }
+BOOL DestroyIcon(HICON icon) { return RemoveObject(icon, IconObjectKind()) ? TRUE : FALSE; }
 
 // ---------------------------------------------------------------------------------------------
 // [GetIconInfo, CreateIconIndirect]

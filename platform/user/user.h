@@ -9,20 +9,10 @@
 #include <cstdint>
 
 #include "gdi/gdi.h"       // HDC, HRGN, RECT, POINT
-#include "win32/kernel.h"  // HWND, WPARAM, LPARAM, LRESULT, BOOL, UINT; MessageBoxA lives there
+#include "kernel/kernel.h"  // HWND, WPARAM, LPARAM, LRESULT, BOOL, UINT; MessageBoxA lives there
+#include "kernel/messages.h"  // WM_*
 
 namespace win {
-
-// Messages a window callback receives.
-constexpr UINT WM_MOVE = 0x0003;
-constexpr UINT WM_SIZE = 0x0005;
-constexpr UINT WM_PAINT = 15;
-constexpr UINT WM_CLOSE = 0x0010;
-constexpr UINT WM_ERASEBKGND = 20;
-constexpr UINT WM_TIMER = 0x0113;
-constexpr UINT WM_MOUSEMOVE = 0x0200;
-constexpr UINT WM_LBUTTONDOWN = 0x0201;
-constexpr UINT WM_LBUTTONUP = 0x0202;
 
 // RedrawWindow flags.
 constexpr UINT RDW_INVALIDATE = 0x0001;

@@ -4,8 +4,9 @@
 #pragma once
 
 #include "gdi/gdi.h"
-#include "win32/icons.h"
-#include "win32/kernel.h"
+#include "gdi/gdi_objects.h"
+#include "user/icons.h"
+#include "kernel/kernel.h"
 
 namespace win {
 
@@ -39,5 +40,8 @@ HICON ImageList_GetIcon(HIMAGELIST list, int index, UINT flags);
 
 int ImageList_GetImageCount(HIMAGELIST list);  // 0 for a bad list
 BOOL ImageList_Destroy(HIMAGELIST list);
+
+// The GDI table kind of image lists (leak checks count it).
+ObjectKind ImageListObjectKind();
 
 }  // namespace win

@@ -8,8 +8,8 @@
 #include "gdi/gdi_objects.h"
 #include "runtime/png_write.h"
 #include "runtime/test_decode_fixtures.h"
-#include "win32/icons.h"
-#include "win32/imagelist.h"
+#include "user/icons.h"
+#include "user/imagelist.h"
 
 using namespace fixtures;
 using namespace win;
@@ -24,13 +24,13 @@ class IconFiles : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("qv_icons_" + std::to_string(::getpid()));
     fs::create_directories(dir_);
     DeleteDC(CreateCompatibleDC(nullptr));  // the first DC makes the shared stock bitmap for good
-    icons_ = CountObjects(ObjectKind::Icon);
+    icons_ = CountObjects(IconObjectKind());
     bitmaps_ = CountObjects(ObjectKind::Bitmap);
   }
   void TearDown() override {
     fs::remove_all(dir_);
     // Every icon and bitmap a test makes is released again.
-    EXPECT_EQ(CountObjects(ObjectKind::Icon), icons_);
+    EXPECT_EQ(CountObjects(IconObjectKind()), icons_);
     EXPECT_EQ(CountObjects(ObjectKind::Bitmap), bitmaps_);
   }
   std::string Write(const char* name, const Bytes& bytes) {
@@ -262,7 +262,7 @@ TEST_F(IconFiles, ImageListChecksItsArguments) {
   EXPECT_FALSE(ImageList_Destroy(list));
   EXPECT_EQ(ImageList_Add(list, strip, nullptr), -1);
   EXPECT_EQ(ImageList_GetIcon(list, 0, ILD_NORMAL), nullptr);
-  EXPECT_EQ(CountObjects(ObjectKind::ImageList), 0u);
+  EXPECT_EQ(CountObjects(ImageListObjectKind()), 0u);
   for (HBITMAP bm : {narrow, strip}) EXPECT_TRUE(DeleteObject(bm));
 }
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "border/border.h"
-#include "import/layers.h"
-#include "import_fixture.h"
+#include "layers/layers.h"
+#include "import/import_fixture.h"
 #include "transfer/transfer.h"
 
 namespace qv::testing {

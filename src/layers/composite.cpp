@@ -8,7 +8,7 @@
 #include "geometry/rect.h"
 #include "imagecore/imagecore.h"
 #include "imagecore/surface.h"
-#include "import/layers.h"
+#include "layers/layers.h"
 
 namespace qv {
 
