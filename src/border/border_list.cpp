@@ -1,5 +1,6 @@
 // The subsystem's list of borders and the small piece helpers shared by construction and drawing.
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 #include "border/border_internal.h"
@@ -11,6 +12,7 @@ namespace qv {
 namespace {
 
 const ProfileEntry kNoEntry{};
+std::atomic<int64_t> workDone{0};
 
 const ProfileEntry& EntryOf(const std::vector<ProfileEntry>& profile, int32_t index) {
   if (index < 0 || size_t(index) >= profile.size()) return kNoEntry;
@@ -18,6 +20,9 @@ const ProfileEntry& EntryOf(const std::vector<ProfileEntry>& profile, int32_t in
 }
 
 }  // namespace
+
+int64_t BorderWorkDone() { return workDone.load(std::memory_order_relaxed); }
+void CountBorderWork() { workDone.fetch_add(1, std::memory_order_relaxed); }
 
 BorderImage* AddBorderImage() {
   SuperBufferLock lock;
@@ -65,6 +70,7 @@ const ProfileEntry& VisibleEntry(const BorderPiece& piece, int32_t index) {
 
 void BlendUnscaled(BufferImage* source, int32_t sourceWidth, int32_t sourceHeight, int32_t sx, int32_t sy,
                    int32_t width, int32_t height, BufferImage* target, int32_t dx, int32_t dy, int32_t alpha) {
+  CountBorderWork();
   if (!source) return;
   // The part of the wanted rectangle that lies in the source, its destination moved with it. An
   // empty part draws nothing (a negative size would mean "the whole source" to the drawing call).

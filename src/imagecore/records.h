@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <list>
 #include <string>
-#include <unordered_map>
 
 #include "d2d/d2d.h"        // D2DRef
 #include "gdi/gdi.h"        // HDC, HBITMAP, HRGN, RECT, GdiAlphaBlendProc
@@ -169,10 +168,6 @@ struct ImageSubSystem {
   std::int32_t debugSelectedIndex = 0;
   // "SuperBuffer Memory Dump: Index ", "SuperBuffer List: Rendering Driver = ", "Status: "
   std::array<std::string, 3> debugTexts;
-
-  // Where each live image sits in bufferImages, so that a handle can be checked and unlinked
-  // without a walk of the list (FreeBufferImage accepts garbage).
-  std::unordered_map<const void*, std::list<BufferImage>::iterator> bufferImageIndex;
 };
 
 extern ImageSubSystem imageSubSystem;

@@ -31,6 +31,19 @@ void FitMask(std::vector<uint8_t>& mask, int32_t mw, int32_t mh, int32_t w, int3
 
 }  // namespace
 
+namespace {
+
+bool AnyAlpha(const BitmapSource& s) {
+  for (int32_t j = 0; j < s.height; ++j) {
+    const uint8_t* row = s.Row(j);
+    for (int32_t i = 0; i < s.width; ++i)
+      if (row[i * 4 + 3] != 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool ReadBitmapSource(win::HANDLE handle, BitmapSource& out) {
   out = BitmapSource{};
   if (!handle) return false;
@@ -54,6 +67,7 @@ bool ReadBitmapSource(win::HANDLE handle, BitmapSource& out) {
       out.bitsPerPixel = cbm.bmBitsPixel == 32 ? 32 : 24;
       out.stride = PaddedStride(out.width, out.bitsPerPixel);
       ok = ReadBitmapRows(colour, out.bitsPerPixel, out.width, out.height, out.pixels);
+      if (ok && out.bitsPerPixel == 32) out.colourHasAlpha = AnyAlpha(out);
       if (ok && haveMask) {
         ok = ReadBitmapRows(maskBitmap, 32, mbm.bmWidth, mbm.bmHeight, out.mask);
         if (ok) FitMask(out.mask, mbm.bmWidth, mbm.bmHeight, out.width, out.height);

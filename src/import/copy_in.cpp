@@ -3,6 +3,7 @@
 #include "imagecore/imagecore.h"
 #include "imagecore/surface.h"
 #include "import/import.h"
+#include "import/import_internal.h"
 
 namespace qv {
 
@@ -28,14 +29,15 @@ BufferNode* CopyIntoNode(win::HDC sourceDC, win::HBITMAP bitmap, BufferImage* im
 }  // namespace
 
 BufferNode* CopyBitmapToBufferImage(win::HBITMAP bitmap, BufferImage* image) {
+  ImageCall call(image);
   int32_t w, h;
-  if (!image || !IsBufferImage(image) || !BitmapSize(bitmap, w, h)) return nullptr;
-  SuperBufferLock lock;
+  if (!call || !BitmapSize(bitmap, w, h)) return nullptr;
   return CopyIntoNode(nullptr, bitmap, image);
 }
 
 BufferNode* CopyDCToBufferImage(win::HDC dc, BufferImage* image) {
-  if (!dc || !image || !IsBufferImage(image)) return nullptr;
+  ImageCall call(image);
+  if (!call || !dc) return nullptr;
   auto bitmap = static_cast<win::HBITMAP>(win::GetCurrentObject(dc, win::OBJ_BITMAP));
   int32_t w, h;
   if (!BitmapSize(bitmap, w, h)) return nullptr;

@@ -2,25 +2,38 @@
 // into the cache, the cache is blended over the base inside the layer bounds and then cleared.
 #include <pixman.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 #include "border/border.h"
 #include "geometry/rect.h"
 #include "imagecore/imagecore.h"
 #include "imagecore/surface.h"
+#include "layers/composite_internal.h"
 #include "layers/layers.h"
+#include "layers/layers_internal.h"
 
 namespace qv {
+
+namespace {
+std::atomic<int64_t> piecesPlaced{0};
+}  // namespace
+
+int64_t LayerPiecesPlaced() { return piecesPlaced.load(std::memory_order_relaxed); }
 
 int32_t BlendLayerSpan(const uint8_t* source, uint8_t* destination, int32_t rows, int32_t columns,
                        int32_t sourceStride, int32_t destinationStride) {
   if (!source || !destination || rows <= 0 || columns <= 0) return 0;
-  // pixman works on whole 32-bit pixels in rows that do not overlap.
-  if (sourceStride < columns * 4 || destinationStride < columns * 4 || sourceStride % 4 != 0 ||
+  // pixman works on whole 32-bit pixels in rows that do not overlap, and addresses the rows of
+  // an image with int arithmetic: a span of more than INT32_MAX bytes is refused.
+  const int64_t rowBytes = int64_t(columns) * 4;
+  if (sourceStride < rowBytes || destinationStride < rowBytes || sourceStride % 4 != 0 ||
       destinationStride % 4 != 0 || uintptr_t(source) % 4 != 0 ||
       uintptr_t(destination) % 4 != 0) {
     return 0;
   }
+  if (int64_t(rows) * std::max(sourceStride, destinationStride) > INT32_MAX) return 0;
   // Bytes B, G, R, A in memory are a8r8g8b8 on a little-endian machine.
   pixman_image_t* src = pixman_image_create_bits(
       PIXMAN_a8r8g8b8, columns, rows,
@@ -62,6 +75,7 @@ struct BufferBits {
 // cache image, clipped to the cache.
 void BlendPiece(const BufferImage* piece, int64_t x, int64_t y, int64_t maxWidth,
                 int64_t maxHeight, const BufferNode& cache, const BufferBits& cacheBits) {
+  piecesPlaced.fetch_add(1, std::memory_order_relaxed);
   if (!piece || !IsBufferImage(piece) || !piece->node || !piece->node->buffer) return;
   const BufferNode& s = *piece->node;
   const BufferBits sourceBits(*s.buffer);
@@ -90,13 +104,22 @@ int64_t PieceH(const BorderImage& b, int slot) { return b.pieces[slot].image ? b
 
 // Repeats a piece from `start` in steps of `step` while the start lies before `end`; the last
 // repetition is cut at `end`. `horizontal` runs along x at row `fixed`, else along y at column
-// `fixed`.
+// `fixed`. Only the repetitions that meet the cache are placed, so a layer of any size costs at
+// most a cache's length of pieces.
 void RepeatPiece(const BorderImage& b, int slot, bool horizontal, int64_t fixed, int64_t start,
                  int64_t end, int64_t step, const BufferNode& cache, const BufferBits& bits) {
   const BufferImage* piece = PieceImage(b, slot);
   // A piece of no length would never advance.
   if (!piece || step <= 0) return;
-  for (int64_t at = start; at < end; at += step) {
+  const int64_t length = horizontal ? piece->width : piece->height;
+  const int64_t across = horizontal ? piece->height : piece->width;
+  const int64_t cacheAlong = horizontal ? cache.rect.right - cache.rect.left : cache.rect.bottom - cache.rect.top;
+  const int64_t cacheAcross = horizontal ? cache.rect.bottom - cache.rect.top : cache.rect.right - cache.rect.left;
+  if (fixed >= cacheAcross || fixed + across <= 0 || length <= 0) return;
+  // The first repetition whose end passes the cache's start, the last that starts before its end.
+  int64_t at = start;
+  if (at + length <= 0) at += ((-length - at) / step + 1) * step;
+  for (const int64_t stop = std::min(end, cacheAlong); at < stop; at += step) {
     const int64_t room = end - at;
     if (horizontal) {
       BlendPiece(piece, at, fixed, room, INT64_MAX, cache, bits);
@@ -132,6 +155,8 @@ void BlendBorderLayer(const BorderImage& b, const Layer& l, const BufferNode& ca
              y + H - PieceH(b, SlotCompanionBottomRight), INT64_MAX, INT64_MAX, cache, bits);
 }
 
+// `r` moved by the node's top-left corner and cut to the node, in 64 bits: layer bounds may lie
+// anywhere in the int32 range.
 win::RECT OffsetAndClip(const win::RECT& r, const win::RECT& node) {
   const geo::Rect n = geo::Rect::From(node);
   return geo::Rect::From(r).Offset(n.left, n.top).Intersect(n).To<win::RECT>();
@@ -140,8 +165,8 @@ win::RECT OffsetAndClip(const win::RECT& r, const win::RECT& node) {
 }  // namespace
 
 void CompositeLayers(BufferImage* base) {
-  if (!base || !IsBufferImage(base)) return;
-  SuperBufferLock lock;
+  ImageCall call(base);
+  if (!call) return;
   BufferImage* cacheImage = base->layerCache;
   if (imageSubSystem.driver != DriverGDI || !cacheImage || base->layersDirty != 1) return;
   if (!IsBufferImage(cacheImage) || !cacheImage->node || !base->node) return;

@@ -6,6 +6,7 @@
 #include "border/border.h"
 #include "imagecore/imagecore.h"
 #include "import/import.h"
+#include "layers/layers_internal.h"
 
 namespace qv {
 
@@ -37,7 +38,7 @@ bool EnsureLayerCache(BufferImage* base) {
   // A new image holds whatever its place held before; a cache that is blended onto the base
   // must start transparent (a fill with colour 0 would leave it as it is).
   ClearBufferImage(cache);
-  base->layerCache = cache;
+  base->layerCache = OwnImage(cache);  // goes with the base, never freed by a caller
   return true;
 }
 
@@ -53,7 +54,8 @@ bool IsRemoval(const void* layer) { return layer == nullptr || intptr_t(layer) =
 }  // namespace
 
 int32_t SetBufferImageLayer(BufferImage* base, BufferImage* layer, int32_t x, int32_t y) {
-  if (!base || !IsBufferImage(base)) return 0;
+  ImageCall call(base);
+  if (!call) return 0;
   if (IsRemoval(layer)) {
     RemoveLayers(base, 0, layer != nullptr);
     return 1;
@@ -68,13 +70,15 @@ int32_t SetBufferImageLayer(BufferImage* base, BufferImage* layer, int32_t x, in
   l.width = BufferImageWidth(layer);
   l.height = BufferImageHeight(layer);
   l.isBorder = 0;
+  WatchLayerImage(base, layer, &UpdateLayerBounds);  // freeing the layer takes it out again
   UpdateLayerBounds(base);
   return 1;
 }
 
 int32_t SetBorderImageLayer(BufferImage* base, BorderImage* layer, int32_t x, int32_t y,
                             int32_t width, int32_t height) {
-  if (!base || !IsBufferImage(base)) return 0;
+  ImageCall call(base);
+  if (!call) return 0;
   if (IsRemoval(layer)) {
     RemoveLayers(base, 1, layer != nullptr);
     return 1;
@@ -96,7 +100,8 @@ int32_t SetBorderImageLayer(BufferImage* base, BorderImage* layer, int32_t x, in
 }
 
 void UpdateLayerBounds(BufferImage* base) {
-  if (!base || base->layers.empty()) return;
+  ImageCall call(base);
+  if (!call || base->layers.empty()) return;
   // Wide arithmetic: a layer near the int32 limits must not wrap around.
   int64_t left = 0, top = 0, right = 0, bottom = 0;
   bool first = true;

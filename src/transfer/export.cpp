@@ -3,6 +3,7 @@
 #include "imagecore/imagecore.h"
 #include "imagecore/surface.h"
 #include "transfer/transfer.h"
+#include "transfer/transfer_internal.h"
 
 namespace qv {
 
@@ -29,22 +30,22 @@ void PresentOnDC(const BufferImage& image, win::HDC dc) {
 }  // namespace
 
 win::HBITMAP BufferImageToBitmap(BufferImage* image) {
-  if (!image || !image->node) return nullptr;
-  SuperBufferLock lock;
+  ImageCall call(image);
+  if (!call || !image->node) return nullptr;
   const NodeArea a = AreaOf(*image);
   return a.surface.ReadBitmap(a.buffer, a.area);
 }
 
 std::int32_t DrawBufferImageToDC(BufferImage* image, win::HDC dc) {
-  if (!image || !image->node) return 0;
-  SuperBufferLock lock;
+  ImageCall call(image);
+  if (!call || !image->node) return 0;
   PresentOnDC(*image, dc);
   return 0;
 }
 
 rt::ImageHandle BufferImageToImage(BufferImage* image) {
-  if (!image || !image->node) return 0;
-  SuperBufferLock lock;
+  ImageCall call(image);
+  if (!call || !image->node) return 0;
   const geo::Rect area = geo::Rect::From(image->node->rect);
   const rt::ImageHandle result =
       rt::CreateImage(std::int32_t(area.Width()), std::int32_t(area.Height()), 32);
@@ -60,7 +61,8 @@ rt::ImageHandle BufferImageToImage(BufferImage* image) {
 }
 
 MaskObject* CreateBufferImageMask(BufferImage* image) {
-  if (!image || !image->node) return nullptr;
+  ImageCall call(image);
+  if (!call || !image->node) return nullptr;
   MaskObject mask;
   {
     SuperBufferLock lock;

@@ -1,10 +1,13 @@
 // Layers: bounds, moving and removing layers by kind, the layer rule for fills and stretched
 // draws, and the compositing pass.
+#include <climits>
 #include <cmath>
 
 #include "border/border.h"
-#include "layers/layers.h"
 #include "import/import_fixture.h"
+#include "import/import_internal.h"
+#include "layers/composite_internal.h"
+#include "layers/layers.h"
 #include "transfer/transfer.h"
 
 namespace qv::testing {
@@ -135,6 +138,82 @@ TEST_P(LayersTest, DrawingIsSkippedOutsideTheBoundsAndRedirectedInside) {
   EXPECT_EQ(GetBufferImagePixel(base->layerCache, 19, 19), Rgba(0, 250, 0, 255));
 }
 
+// Layers anywhere in the int32 range: the pass places only the pieces that meet the base, and the
+// base shows what the same layer at a moderate position and size shows.
+TEST_P(LayersTest, HugeLayersCompositeOnlyWhatMeetsTheBase) {
+  const uint32_t grey = Rgba(50, 50, 50, 255);
+  BorderImage* border = CompanionBorder(12, 12, 4, Rgba(255, 0, 0, 255));
+  ASSERT_NE(border, nullptr);
+  struct Case {
+    bool isBorder;
+    int32_t x, y, width, height;
+    int32_t moderateX, moderateY, moderateWidth, moderateHeight;
+  };
+  constexpr int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+  const Case cases[] = {
+      {true, 1, 1, kMax, kMax, 1, 1, 5000, 5000},
+      // Ends 19 columns into the base, edge pieces in the same phase (step 4) as the moderate one.
+      {true, kMin + 20, 1, kMax, 5000, -4980, 1, 4999, 5000},
+      {true, 3, kMin + 16, 20, kMax, 3, -4984, 20, 4999},
+      {true, kMin, kMin, kMax, kMax, -5000, -5000, 4999, 4999},
+      {true, kMax, kMax, kMax, kMax, 5000, 5000, 5000, 5000},
+      {false, kMax, kMax, 0, 0, 5000, 5000, 0, 0},
+      {false, kMin, kMin, 0, 0, -5000, -5000, 0, 0},
+  };
+  auto composite = [&](const Case& c, bool huge) {
+    BufferImage* base = Solid(26, 22, grey);
+    BufferImage* layer = Solid(6, 5, Rgba(0, 0, 255, 255));
+    EXPECT_NE(base, nullptr);
+    if (!base || !layer) return std::pair{TestPicture{}, int64_t{0}};
+    const int32_t x = huge ? c.x : c.moderateX, y = huge ? c.y : c.moderateY;
+    if (c.isBorder) {
+      EXPECT_EQ(SetBorderImageLayer(base, border, x, y, huge ? c.width : c.moderateWidth,
+                                    huge ? c.height : c.moderateHeight), 1);
+    } else {
+      EXPECT_EQ(SetBufferImageLayer(base, layer, x, y), 1);
+    }
+    base->layersDirty = 1;  // as a draw inside the bounds would leave it
+    const int64_t before = LayerPiecesPlaced();
+    EXPECT_EQ(c.isBorder ? SetBorderImageLayer(base, nullptr, 0, 0, 0, 0) : SetBufferImageLayer(base, nullptr, 0, 0), 1);
+    const int64_t work = LayerPiecesPlaced() - before;
+    TestPicture shown = MakePicture(26, 22);
+    for (int32_t py = 0; py < 22; ++py)
+      for (int32_t px = 0; px < 26; ++px) shown.At(px, py) = GetBufferImagePixel(base, px, py);
+    return std::pair{shown, work};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.isBorder ? "border " : "image ") << c.x << ", " << c.y << ", "
+                                      << c.width << " x " << c.height);
+    const auto [hugeShown, hugeWork] = composite(c, true);
+    const auto [moderateShown, moderateWork] = composite(c, false);
+    EXPECT_EQ(hugeShown.rgba, moderateShown.rgba);
+    EXPECT_EQ(hugeWork, moderateWork);
+    EXPECT_LE(hugeWork, 2 * (26 + 22));
+  }
+}
+
+TEST_P(LayersTest, AFreedLayerLeavesTheListAndNoNewImageStandsInForIt) {
+  BufferImage* base = Solid(20, 20, Rgba(0, 0, 200, 255));
+  ASSERT_NE(base, nullptr);
+  BufferImage* keep = Solid(20, 20, 0);
+  BufferImage* gone = Solid(10, 10, 0);
+  ASSERT_EQ(SetBufferImageLayer(base, keep, 0, 0), 1);
+  ASSERT_EQ(SetBufferImageLayer(base, gone, 5, 5), 1);
+  EXPECT_EQ(Bounds(base), std::make_tuple(5, 5, 15, 15));
+  ASSERT_EQ(FreeBufferImage(gone), 1);
+  ASSERT_EQ(base->layers.size(), 1u);
+  EXPECT_EQ(base->layers.front().image, keep);
+  EXPECT_EQ(Bounds(base), std::make_tuple(0, 0, 20, 20));
+  // New images of the freed one's size, opaque red, made where its record may have been.
+  for (int i = 0; i < 32; ++i) EXPECT_NE(Solid(10, 10, Rgba(255, 0, 0, 255)), gone);
+  {
+    Batch batch;
+    EXPECT_EQ(FillBufferImageRect(base, 0, 0, 1, 1, Rgba(0, 255, 0, 255)), 0);  // dirties the cache
+  }
+  EXPECT_EQ(SetBufferImageLayer(base, AllImageLayers, 0, 0), 1);  // composites, then drops them
+  EXPECT_EQ(GetBufferImagePixel(base, 8, 8), Rgba(0, 0, 200, 255));
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, LayersTest, ::testing::Values(DriverGDI, DriverDirect2D),
                          DriverName);
 
@@ -216,7 +295,9 @@ TEST(BlendLayerSpanTest, PremultipliedSourceOverWithEmptySpansIgnored) {
   const std::vector<uint32_t> before = d;
   auto* sp = reinterpret_cast<const uint8_t*>(s.data());
   auto* dp = reinterpret_cast<uint8_t*>(d.data());
-  for (auto [rows, cols] : {std::pair{0, 7}, {5, 0}, {-1, 7}, {5, -3}}) {
+  // Sizes whose byte counts pass the int32 range are refused as well, not wrapped.
+  for (auto [rows, cols] : {std::pair{0, 7}, {5, 0}, {-1, 7}, {5, -3}, {1, INT32_MAX}, {1, INT32_MAX / 4 + 1},
+                            {INT32_MAX, 7}, {INT32_MAX / 36 + 1, 7}}) {
     EXPECT_EQ(BlendLayerSpan(sp, dp, rows, cols, 36, 32), 0);
     EXPECT_EQ(d, before);
   }
