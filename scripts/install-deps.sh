@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the demo need; quick when all are present.
 set -euo pipefail
 packages=(build-essential cmake pkg-config clang libclang-rt-14-dev
-          libpixman-1-dev libpng-dev libjpeg-dev zlib1g-dev
+          libpixman-1-dev libhwy-dev libpng-dev libjpeg-dev zlib1g-dev
           qt6-base-dev libgtest-dev libgmock-dev googletest libbenchmark-dev libstb-dev
           xvfb xauth)
 missing=()
