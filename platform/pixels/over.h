@@ -16,15 +16,12 @@ namespace pixels {
 void BlendRowOver(std::uint32_t* dst, const std::uint32_t* src, std::int32_t count,
                   std::uint8_t alpha);
 
-// The plain one-pixel-at-a-time form; also the kernel target "SCALAR".
-void BlendRowOverScalar(std::uint32_t* dst, const std::uint32_t* src, std::int32_t count,
-                        std::uint8_t alpha);
-
 inline std::uint32_t MulUn8(std::uint32_t x, std::uint32_t y) {
   const std::uint32_t t = x * y + 0x80;
   return (t + (t >> 8)) >> 8;
 }
 
+// One pixel; the kernel target "SCALAR" is this in a loop.
 inline std::uint32_t OverPixel(std::uint32_t s, std::uint32_t d, std::uint32_t alpha) {
   std::uint32_t result = 0;
   const std::uint32_t sa = MulUn8(s >> 24, alpha);

@@ -84,7 +84,6 @@ HWY_EXPORT(KernelName);
 
 namespace {
 
-std::atomic<bool> useScalar{false};
 std::atomic<std::int64_t> forcedTarget{0};  // 0: the best this machine has
 
 std::string Upper(std::string_view s) {
@@ -93,60 +92,57 @@ std::string Upper(std::string_view s) {
   return u;
 }
 
-void ChooseFromEnvironment() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (const char* name = std::getenv("QV_PIXELS_TARGET")) UseKernelTarget(name);
-  });
-}
-
-}  // namespace
-
-void BlendRowOverScalar(std::uint32_t* dst, const std::uint32_t* src, std::int32_t count,
-                        std::uint8_t alpha) {
-  for (std::int32_t i = 0; i < count; ++i) dst[i] = OverPixel(src[i], dst[i], alpha);
-}
-
-void BlendRowOver(std::uint32_t* dst, const std::uint32_t* src, std::int32_t count,
-                  std::uint8_t alpha) {
-  ChooseFromEnvironment();
-  if (count <= 0) return;
-  if (useScalar.load(std::memory_order_relaxed)) return BlendRowOverScalar(dst, src, count, alpha);
-  HWY_DYNAMIC_DISPATCH(BlendRowOverKernel)(dst, src, count, alpha);
-}
-
 // What this machine runs of what was compiled, whatever is forced at the moment.
-static std::vector<std::int64_t> MachineTargets() {
+std::vector<std::int64_t> MachineTargets() {
   hwy::SetSupportedTargetsForTest(0);
   std::vector<std::int64_t> targets = hwy::SupportedAndGeneratedTargets();
   hwy::SetSupportedTargetsForTest(forcedTarget.load());
   return targets;
 }
 
-std::vector<std::string> KernelTargets() {
-  std::vector<std::string> names;
-  for (std::int64_t target : MachineTargets()) names.push_back(Upper(hwy::TargetName(target)));
-  names.push_back("SCALAR");
-  return names;
-}
-
-bool UseKernelTarget(std::string_view name) {
+bool ApplyTarget(std::string_view name) {
   const std::string wanted = Upper(name);
   std::int64_t chosen = 0;
-  if (!wanted.empty() && wanted != "SCALAR") {
+  if (!wanted.empty()) {
     for (std::int64_t target : MachineTargets())
       if (Upper(hwy::TargetName(target)) == wanted) chosen = target;
     if (chosen == 0) return false;
   }
   forcedTarget = chosen;
   hwy::SetSupportedTargetsForTest(chosen);
-  useScalar = wanted == "SCALAR";
   return true;
+}
+
+// The variable is read once, before the first blend or the first explicit choice.
+void ChooseFromEnvironment() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (const char* name = std::getenv("QV_PIXELS_TARGET")) ApplyTarget(name);
+  });
+}
+
+}  // namespace
+
+void BlendRowOver(std::uint32_t* dst, const std::uint32_t* src, std::int32_t count,
+                  std::uint8_t alpha) {
+  ChooseFromEnvironment();
+  if (count <= 0) return;
+  HWY_DYNAMIC_DISPATCH(BlendRowOverKernel)(dst, src, count, alpha);
+}
+
+std::vector<std::string> KernelTargets() {
+  std::vector<std::string> names;
+  for (std::int64_t target : MachineTargets()) names.push_back(Upper(hwy::TargetName(target)));
+  return names;
+}
+
+bool UseKernelTarget(std::string_view name) {
+  ChooseFromEnvironment();
+  return ApplyTarget(name);
 }
 
 std::string CurrentKernelTarget() {
   ChooseFromEnvironment();
-  if (useScalar) return "SCALAR";
   return Upper(HWY_DYNAMIC_DISPATCH(KernelName)());
 }
 
