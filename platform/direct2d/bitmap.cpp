@@ -6,6 +6,7 @@
 #include "direct2d/raster.h"
 #include "direct2d/targets.h"
 #include "direct2d/wic.h"
+#include "pixels/blend.h"
 
 namespace d2d {
 
@@ -45,6 +46,16 @@ HRESULT CopyPixels(Bitmap& destination, const D2D1_POINT_2U* point, Bitmap& sour
       std::memmove(Row(destination, at.y + row) + at.x * bpp,
                    Row(source, r.top + row) + r.left * bpp, std::size_t(width) * bpp);
     }
+    return S_OK;
+  }
+  if (BytesPerPixel(source) == 4 && BytesPerPixel(destination) == 4) {
+    auto surface = [](const Bitmap& b) {
+      return pixels::Surface{Row(b, 0), pixman_image_get_stride(b.image.get()), std::int32_t(b.width),
+                             std::int32_t(b.height)};
+    };
+    pixels::CopyPixels(surface(destination), std::int32_t(at.x), std::int32_t(at.y), surface(source),
+                       std::int32_t(r.left), std::int32_t(r.top), std::int32_t(width),
+                       std::int32_t(height));
     return S_OK;
   }
   SetSourceSampling(source, nullptr, PIXMAN_REPEAT_NONE, PIXMAN_FILTER_NEAREST);
