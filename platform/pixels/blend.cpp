@@ -46,6 +46,12 @@ bool BlendNearest(const Surface& dst, const Box& box, const Surface& src, std::i
     sy = 0;
   }
 
+  if (sw == box.width && sh == box.height) {
+    BlendRectOver(dst.Row(std::int32_t(y0)) + x0, dst.rowStep,
+                  source.Row(sy + std::int32_t(y0 - box.y)) + sx + (x0 - box.x), source.rowStep,
+                  count, std::int32_t(y1 - y0), alpha);
+    return true;
+  }
   const bool sameColumns = sw == box.width;
   thread_local std::vector<std::int32_t> columns;
   thread_local std::vector<std::uint32_t> gathered;

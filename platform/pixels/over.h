@@ -16,6 +16,12 @@ namespace pixels {
 void BlendRowOver(std::uint32_t* dst, const std::uint32_t* src, std::int32_t count,
                   std::uint8_t alpha);
 
+// The same over a block: `height` rows of `width` pixels, each row `dstStep` / `srcStep` bytes
+// (which may be negative) after the one before. One dispatch for the whole block.
+void BlendRectOver(std::uint32_t* dst, std::intptr_t dstStep, const std::uint32_t* src,
+                   std::intptr_t srcStep, std::int32_t width, std::int32_t height,
+                   std::uint8_t alpha);
+
 inline std::uint32_t MulUn8(std::uint32_t x, std::uint32_t y) {
   const std::uint32_t t = x * y + 0x80;
   return (t + (t >> 8)) >> 8;

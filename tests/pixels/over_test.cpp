@@ -40,8 +40,13 @@ TEST(OverKernels, EveryTargetMatchesPixmanBitForBit) {
       pixeltest::Scribble(src, rng);
       pixeltest::Scribble(ours, rng);
       ref.Load(ours.memory);
-      for (int y = 0; y < height; ++y)
-        pixels::BlendRowOver(&ours.At(offset, y), &src.At(offset, y), width, alpha);
+      if (round % 2 == 0) {
+        for (int y = 0; y < height; ++y)
+          pixels::BlendRowOver(&ours.At(offset, y), &src.At(offset, y), width, alpha);
+      } else {  // the block form, walking the rows bottom to top
+        pixels::BlendRectOver(&ours.At(offset, height - 1), -ours.surface.rowStep,
+                              &src.At(offset, height - 1), -src.surface.rowStep, width, height, alpha);
+      }
       pixman_image_t* mask = alpha == 255 ? nullptr : SolidAlpha(alpha);
       pixman_image_composite32(PIXMAN_OP_OVER, src.image, mask, ref.image, offset, 0, 0, 0, offset,
                                0, width, height);
