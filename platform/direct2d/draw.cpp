@@ -67,16 +67,15 @@ bool DrawWholePixels(RenderTarget& target, Bitmap& bitmap, const D2D1_RECT_F& de
                    double(source.bottom)})
     if (!IsWhole(v)) return false;
   const double sw = double(source.right) - source.left, sh = double(source.bottom) - source.top;
-  if (!(r > l) || !(b > t) || !(sw > 0) || !(sh > 0) || source.left < 0 || source.top < 0 ||
-      source.right > double(bitmap.width) || source.bottom > double(bitmap.height))
-    return false;
   const bool scaled = sw != r - l || sh != b - t;
   if (scaled && mode != D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR) return false;
-  return pixels::BlendNearest(SurfaceOf(target.image),
-                              pixels::Box{std::int64_t(l), std::int64_t(t), std::int64_t(r - l),
-                                          std::int64_t(b - t)},
-                              SurfaceOf(bitmap.image.get()), std::int32_t(source.left),
-                              std::int32_t(source.top), std::int32_t(sw), std::int32_t(sh), alpha);
+  return pixels::BlendNearest(
+      SurfaceOf(target.image),
+      geo::Rect(std::int64_t(l), std::int64_t(t), std::int64_t(r), std::int64_t(b)),
+      SurfaceOf(bitmap.image.get()),
+      geo::Rect(std::int64_t(source.left), std::int64_t(source.top), std::int64_t(source.right),
+                std::int64_t(source.bottom)),
+      alpha);
 }
 
 // Sets the bitmap up as a source sampled per `s`; fills *offset with what pixman's src_x/src_y

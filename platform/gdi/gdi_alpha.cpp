@@ -81,8 +81,9 @@ BOOL GdiAlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int xS
   db.zeroed = false;
   if (blend.AlphaFormat == AC_SRC_ALPHA && db.bpp == 32 && sb.bpp == 32) {
     // The path every premultiplied draw takes: the shared sampler and the vectorised blend.
-    pixels::BlendNearest(gdi::SurfaceOf(db), pixels::Box{x, y, width, height}, gdi::SurfaceOf(sb),
-                         xSrc, ySrc, widthSrc, heightSrc, alpha);
+    pixels::BlendNearest(gdi::SurfaceOf(db), geo::Rect::FromSize(x, y, width, height),
+                         gdi::SurfaceOf(sb), geo::Rect::FromSize(xSrc, ySrc, widthSrc, heightSrc),
+                         alpha);
     return TRUE;
   }
 

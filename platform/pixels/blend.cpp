@@ -26,16 +26,17 @@ Surface Snapshot(const Surface& src, std::int32_t sx, std::int32_t sy, std::int3
 
 }  // namespace
 
-bool BlendNearest(const Surface& dst, const Box& box, const Surface& src, std::int32_t sx,
-                  std::int32_t sy, std::int32_t sw, std::int32_t sh, std::uint8_t alpha) {
-  if (sw <= 0 || sh <= 0 || box.width <= 0 || box.height <= 0 || sx < 0 || sy < 0 ||
-      std::int64_t(sx) + sw > src.width || std::int64_t(sy) + sh > src.height)
+bool BlendNearest(const Surface& dst, const geo::Rect& box, const Surface& src,
+                  const geo::Rect& sourceRect, std::uint8_t alpha) {
+  if (box.Empty() || sourceRect.Empty() ||
+      sourceRect.Intersect(geo::Rect(0, 0, src.width, src.height)) != sourceRect)
     return false;
-  const std::int64_t x0 = std::max<std::int64_t>(box.x, 0);
-  const std::int64_t y0 = std::max<std::int64_t>(box.y, 0);
-  const std::int64_t x1 = std::min<std::int64_t>(box.x + box.width, dst.width);
-  const std::int64_t y1 = std::min<std::int64_t>(box.y + box.height, dst.height);
-  if (x1 <= x0 || y1 <= y0 || alpha == 0) return true;
+  const geo::Rect clip = box.Intersect(geo::Rect(0, 0, dst.width, dst.height));
+  if (clip.Empty() || alpha == 0) return true;
+  auto sx = std::int32_t(sourceRect.left), sy = std::int32_t(sourceRect.top);
+  const auto sw = std::int32_t(sourceRect.Width()), sh = std::int32_t(sourceRect.Height());
+  const std::int64_t boxWidth = box.Width(), boxHeight = box.Height();
+  const std::int64_t x0 = clip.left, y0 = clip.top, x1 = clip.right, y1 = clip.bottom;
   const auto count = std::int32_t(x1 - x0);
 
   thread_local std::vector<std::uint32_t> snapshot;
@@ -46,27 +47,27 @@ bool BlendNearest(const Surface& dst, const Box& box, const Surface& src, std::i
     sy = 0;
   }
 
-  if (sw == box.width && sh == box.height) {
+  if (sw == boxWidth && sh == boxHeight) {
     BlendRectOver(dst.Row(std::int32_t(y0)) + x0, dst.rowStep,
-                  source.Row(sy + std::int32_t(y0 - box.y)) + sx + (x0 - box.x), source.rowStep,
+                  source.Row(sy + std::int32_t(y0 - box.top)) + sx + (x0 - box.left), source.rowStep,
                   count, std::int32_t(y1 - y0), alpha);
     return true;
   }
-  const bool sameColumns = sw == box.width;
+  const bool sameColumns = sw == boxWidth;
   thread_local std::vector<std::int32_t> columns;
   thread_local std::vector<std::uint32_t> gathered;
   if (!sameColumns) {
     columns.resize(std::size_t(count));
     gathered.resize(std::size_t(count));
-    SampleSpan(sw, box.width, x0 - box.x, count, columns.data());
+    SampleSpan(sw, boxWidth, x0 - box.left, count, columns.data());
   }
   std::int32_t gatheredRow = -1;
   for (std::int64_t y = y0; y < y1; ++y) {
     const std::int32_t sourceRow =
-        sy + (sh == box.height ? std::int32_t(y - box.y) : SampleIndex(y - box.y, sh, box.height));
+        sy + (sh == boxHeight ? std::int32_t(y - box.top) : SampleIndex(y - box.top, sh, boxHeight));
     const std::uint32_t* in = source.Row(sourceRow) + sx;
     if (sameColumns) {
-      in += x0 - box.x;
+      in += x0 - box.left;
     } else {
       if (sourceRow != gatheredRow) {
         for (std::int32_t i = 0; i < count; ++i) gathered[std::size_t(i)] = in[columns[std::size_t(i)]];

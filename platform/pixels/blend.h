@@ -4,17 +4,19 @@
 
 #include <cstdint>
 
+#include "geometry/rect.h"
 #include "pixels/surface.h"
 
 namespace pixels {
 
-// Blends the source rectangle (sx, sy, sw, sh) of `src` over the destination box `box` of `dst`
-// at constant `alpha`, scaling by nearest-neighbour sampling (sampler.h) when the sizes differ.
-// Only the part of the box inside `dst` is written. The source rectangle must lie inside `src`
-// and every size must be positive: otherwise nothing is drawn and the result is false. `src`
-// and `dst` may be one surface, overlapping rectangles included (the source is read first).
-bool BlendNearest(const Surface& dst, const Box& box, const Surface& src, std::int32_t sx,
-                  std::int32_t sy, std::int32_t sw, std::int32_t sh, std::uint8_t alpha);
+// Blends the rectangle `source` of `src` over the destination box `box` of `dst` at constant
+// `alpha`, scaling by nearest-neighbour sampling (sampler.h) when the sizes differ. Only the
+// part of the box inside `dst` is written; the box may lie anywhere. `source` must be non-empty
+// and lie inside `src`, and `box` must be non-empty: otherwise nothing is drawn and the result
+// is false. `src` and `dst` may be one surface, overlapping rectangles included (the source is
+// read first).
+bool BlendNearest(const Surface& dst, const geo::Rect& box, const Surface& src,
+                  const geo::Rect& source, std::uint8_t alpha);
 
 // Copies a w x h block from (sx, sy) of `src` to (dx, dy) of `dst`; both blocks must lie inside
 // their surfaces (the caller clips). Overlapping blocks of one surface are moved safely.

@@ -17,10 +17,4 @@ struct Surface {
   }
 };
 
-// A rectangle given by its corner and size. Destination boxes may lie partly or wholly outside
-// their surface and use 64 bits, so callers never have to clip or overflow before asking.
-struct Box {
-  std::int64_t x = 0, y = 0, width = 0, height = 0;
-};
-
 }  // namespace pixels

@@ -51,14 +51,14 @@ TEST(Sampler, SpansAgreeWithTheClosedFormAnywhereInTheBox) {
 }
 
 // The blend as one pixel at a time would draw it: clip, sample, blend.
-void ModelBlend(Canvas& dst, const pixels::Box& box, Canvas& src, int sx, int sy, int sw, int sh,
+void ModelBlend(Canvas& dst, const geo::Rect& box, Canvas& src, int sx, int sy, int sw, int sh,
                 std::uint8_t alpha) {
   const std::vector<std::uint32_t> source = src.Pixels();  // read before writing (one surface)
-  for (std::int64_t y = box.y; y < box.y + box.height; ++y)
-    for (std::int64_t x = box.x; x < box.x + box.width; ++x) {
+  for (std::int64_t y = box.top; y < box.bottom; ++y)
+    for (std::int64_t x = box.left; x < box.right; ++x) {
       if (x < 0 || y < 0 || x >= dst.surface.width || y >= dst.surface.height) continue;
-      const int u = sx + pixels::SampleIndex(x - box.x, sw, box.width);
-      const int v = sy + pixels::SampleIndex(y - box.y, sh, box.height);
+      const int u = sx + pixels::SampleIndex(x - box.left, sw, box.Width());
+      const int v = sy + pixels::SampleIndex(y - box.top, sh, box.Height());
       std::uint32_t& d = dst.At(int(x), int(y));
       d = pixels::OverPixel(source[std::size_t(v) * std::size_t(src.surface.width) + std::size_t(u)],
                             d, alpha);
@@ -82,10 +82,11 @@ TEST(BlendNearest, MatchesThePixelModelForClippedScaledAndOverlappingBoxes) {
     const int sh = 1 + int(rng() % std::uint32_t(src.surface.height));
     const int sx = int(rng() % std::uint32_t(src.surface.width - sw + 1));
     const int sy = int(rng() % std::uint32_t(src.surface.height - sh + 1));
-    const pixels::Box box{std::int64_t(rng() % 80) - 30, std::int64_t(rng() % 80) - 30,
-                          1 + std::int64_t(rng() % 70), 1 + std::int64_t(rng() % 70)};
+    const geo::Rect box = geo::Rect::FromSize(std::int64_t(rng() % 80) - 30, std::int64_t(rng() % 80) - 30,
+                                              1 + std::int64_t(rng() % 70), 1 + std::int64_t(rng() % 70));
     const auto alpha = std::uint8_t(rng());
-    ASSERT_TRUE(pixels::BlendNearest(dst.surface, box, src.surface, sx, sy, sw, sh, alpha));
+    ASSERT_TRUE(pixels::BlendNearest(dst.surface, box, src.surface,
+                                     geo::Rect::FromSize(sx, sy, sw, sh), alpha));
     ModelBlend(ref, box, srcRef, sx, sy, sw, sh, alpha);
     ASSERT_EQ(dst.Pixels(), ref.memory) << "round " << round;
   }
@@ -98,11 +99,14 @@ TEST(BlendNearest, FarBoxesAndBadSourcesDrawNothing) {
   pixeltest::Scribble(dst, rng);
   const std::vector<std::uint32_t> before = dst.memory;
   const std::int64_t huge = std::int64_t(1) << 40;
-  EXPECT_TRUE(pixels::BlendNearest(dst.surface, {huge, 0, 4, 4}, src.surface, 0, 0, 4, 4, 255));
-  EXPECT_TRUE(pixels::BlendNearest(dst.surface, {-huge, 0, huge - 8, 4}, src.surface, 0, 0, 4, 4, 255));
-  EXPECT_FALSE(pixels::BlendNearest(dst.surface, {0, 0, 4, 4}, src.surface, 1, 0, 4, 4, 255));
-  EXPECT_FALSE(pixels::BlendNearest(dst.surface, {0, 0, 4, 4}, src.surface, -1, 0, 2, 2, 255));
-  EXPECT_FALSE(pixels::BlendNearest(dst.surface, {0, 0, 0, 4}, src.surface, 0, 0, 2, 2, 255));
+  const geo::Rect whole(0, 0, 4, 4);
+  using geo::Rect;
+  EXPECT_TRUE(pixels::BlendNearest(dst.surface, Rect::FromSize(huge, 0, 4, 4), src.surface, whole, 255));
+  EXPECT_TRUE(pixels::BlendNearest(dst.surface, Rect(-huge, 0, -8, 4), src.surface, whole, 255));
+  EXPECT_FALSE(pixels::BlendNearest(dst.surface, whole, src.surface, Rect(1, 0, 5, 4), 255));
+  EXPECT_FALSE(pixels::BlendNearest(dst.surface, whole, src.surface, Rect(-1, 0, 1, 2), 255));
+  EXPECT_FALSE(pixels::BlendNearest(dst.surface, Rect(0, 0, 0, 4), src.surface, whole, 255));
+  EXPECT_FALSE(pixels::BlendNearest(dst.surface, whole, src.surface, Rect(2, 2, 2, 4), 255));
   EXPECT_EQ(dst.memory, before);
 }
 
