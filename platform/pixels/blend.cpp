@@ -28,7 +28,11 @@ Surface Snapshot(const Surface& src, std::int32_t sx, std::int32_t sy, std::int3
 
 bool BlendNearest(const Surface& dst, const geo::Rect& box, const Surface& src,
                   const geo::Rect& sourceRect, std::uint8_t alpha) {
-  if (box.Empty() || sourceRect.Empty() ||
+  // The sampler's products (2 * box size * source size) stay inside 64 bits for boxes up to
+  // 2^32 pixels a side; nothing that fits a 32-bit coordinate is larger.
+  constexpr std::int64_t kLargestBox = std::int64_t(1) << 32;
+  if (box.Empty() || sourceRect.Empty() || box.Width() > kLargestBox ||
+      box.Height() > kLargestBox ||
       sourceRect.Intersect(geo::Rect(0, 0, src.width, src.height)) != sourceRect)
     return false;
   const geo::Rect clip = box.Intersect(geo::Rect(0, 0, dst.width, dst.height));

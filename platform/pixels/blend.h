@@ -12,8 +12,8 @@ namespace pixels {
 // Blends the rectangle `source` of `src` over the destination box `box` of `dst` at constant
 // `alpha`, scaling by nearest-neighbour sampling (sampler.h) when the sizes differ. Only the
 // part of the box inside `dst` is written; the box may lie anywhere. `source` must be non-empty
-// and lie inside `src`, and `box` must be non-empty: otherwise nothing is drawn and the result
-// is false. `src` and `dst` may be one surface, overlapping rectangles included (the source is
+// and lie inside `src`, and `box` must be non-empty and at most 2^32 pixels a side: otherwise
+// nothing is drawn and the result is false. `src` and `dst` may be one surface, overlapping rectangles included (the source is
 // read first).
 bool BlendNearest(const Surface& dst, const geo::Rect& box, const Surface& src,
                   const geo::Rect& source, std::uint8_t alpha);

@@ -102,7 +102,9 @@ TEST(BlendNearest, FarBoxesAndBadSourcesDrawNothing) {
   const geo::Rect whole(0, 0, 4, 4);
   using geo::Rect;
   EXPECT_TRUE(pixels::BlendNearest(dst.surface, Rect::FromSize(huge, 0, 4, 4), src.surface, whole, 255));
-  EXPECT_TRUE(pixels::BlendNearest(dst.surface, Rect(-huge, 0, -8, 4), src.surface, whole, 255));
+  const std::int64_t int32Range = std::int64_t(1) << 31;
+  EXPECT_TRUE(pixels::BlendNearest(dst.surface, Rect(-int32Range, 0, -8, 4), src.surface, whole, 255));
+  EXPECT_FALSE(pixels::BlendNearest(dst.surface, Rect(-huge, 0, 8, 4), src.surface, whole, 255));
   EXPECT_FALSE(pixels::BlendNearest(dst.surface, whole, src.surface, Rect(1, 0, 5, 4), 255));
   EXPECT_FALSE(pixels::BlendNearest(dst.surface, whole, src.surface, Rect(-1, 0, 1, 2), 255));
   EXPECT_FALSE(pixels::BlendNearest(dst.surface, Rect(0, 0, 0, 4), src.surface, whole, 255));
