@@ -36,6 +36,7 @@ void CutPiece(BorderImage& border, int32_t slot, int32_t kind, BufferImage* from
     piece.cropRight = removed.right;
     piece.cropBottom = removed.bottom;
   }
+  OwnImage(piece.image);  // the border's from now on
   piece.width = BufferImageWidth(piece.image);
   piece.height = BufferImageHeight(piece.image);
   if (profiles) BuildPieceProfiles(piece);
@@ -54,7 +55,8 @@ bool MarginsValid(const BorderMargins& s, const BorderMargins& e, int32_t W, int
 
 BorderImage* CreateBorderImage(BufferImage* image, int32_t reserved1, const BorderMargins* startMargins,
                                const BorderMargins* endMargins, int32_t reserved2) {
-  if (!image || !IsBufferImage(image)) return nullptr;
+  ImageCall call(image);
+  if (!call) return nullptr;
   WorkingCopy work{AutoCropBufferImage(image)};
   if (!work.image) return nullptr;
   const int32_t W = work.image->width, H = work.image->height;
@@ -107,7 +109,10 @@ BorderImage* CreateBorderImage(BufferImage* image, int32_t reserved1, const Bord
 }
 
 BorderImage* CreateBorderImageFromRect(BufferImage* image, BufferImage* companion, const win::RECT* split) {
-  if (!image || !IsBufferImage(image)) return nullptr;
+  // No companion is nullptr or -1; anything else must be a live image too.
+  const bool noCompanion = !companion || companion == reinterpret_cast<BufferImage*>(intptr_t{-1});
+  ImageCall call(image, noCompanion ? image : companion);
+  if (!call) return nullptr;
   WorkingCopy work{AutoCropBufferImage(image)};
   if (!work.image) return nullptr;
   const int32_t W = work.image->width, H = work.image->height;

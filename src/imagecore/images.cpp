@@ -1,8 +1,7 @@
 // BufferImage handles: creation, freeing, clearing and single-pixel reads.
-#include <iterator>
-
 #include "imagecore/imagecore.h"
-#include "win32/icons.h"  // DestroyIcon
+#include "imagecore/imagecore_internal.h"
+#include "user/icons.h"  // DestroyIcon
 
 namespace qv {
 
@@ -29,48 +28,39 @@ std::uint32_t ReadGdiPixel(const SuperBuffer& buffer, std::int32_t bx, std::int3
 bool IsBufferImage(const void* handle) {
   if (!handle) return false;
   SuperBufferLock lock;
-  return imageSubSystem.bufferImageIndex.count(handle) != 0;
+  return IsLiveImage(handle);
 }
 
 BufferImage* CreateBufferImage(std::int32_t width, std::int32_t height) {
-  ImageSubSystem& s = imageSubSystem;
   if (width <= 0 || height <= 0) return nullptr;
   SuperBufferLock lock;
   BufferNode* node = AllocateBufferNode(width, height);
   if (!node) return nullptr;
-  BufferImage& image = s.bufferImages.emplace_back();
+  BufferImage& image = AddImageRecord();
   image.magic = kBufferImageMagic;
   image.node = node;
   image.width = width;
   image.height = height;
-  s.bufferImageIndex.emplace(&image, std::prev(s.bufferImages.end()));
   node->owner = &image;
   return &image;
 }
 
 std::int32_t FreeBufferImage(const void* handle) {
-  ImageSubSystem& s = imageSubSystem;
   if (!handle) return 0;
   // The icon and GDI tables reject values that are not theirs without touching them.
   if (win::BOOL r = win::DestroyIcon(static_cast<win::HICON>(const_cast<void*>(handle)))) return r;
   if (win::BOOL r = win::DeleteObject(const_cast<void*>(handle))) return r;
 
-  SuperBufferLock lock;
-  auto found = s.bufferImageIndex.find(handle);
-  if (found == s.bufferImageIndex.end()) return 0;
-  auto element = found->second;
-  const std::int32_t released = ReleaseBufferNode(element->node);
-  if (released == 1) {
-    s.bufferImageIndex.erase(found);
-    s.bufferImages.erase(element);
-  }
-  return released;
+  // Images the subsystem keeps for itself are not the caller's to free.
+  ImageCall call(handle);
+  if (!call || IsOwnedImage(handle)) return 0;
+  return ReleaseImage(static_cast<BufferImage*>(const_cast<void*>(handle)));
 }
 
 std::int32_t ClearBufferImage(BufferImage* image) {
   ImageSubSystem& s = imageSubSystem;
-  if (!image || !image->node) return 0;
-  SuperBufferLock lock;
+  ImageCall call(image);
+  if (!call || !image->node) return 0;
   const BufferNode& node = *image->node;
   const SuperBuffer& buffer = *node.buffer;
   const std::int32_t w = node.rect.right - node.rect.left;
@@ -88,8 +78,8 @@ std::int32_t ClearBufferImage(BufferImage* image) {
 
 std::uint32_t GetBufferImagePixel(BufferImage* image, std::int32_t x, std::int32_t y) {
   ImageSubSystem& s = imageSubSystem;
-  if (!image || x < 0 || y < 0 || x >= image->width || y >= image->height || !image->node) return 0;
-  SuperBufferLock lock;
+  ImageCall call(image);
+  if (!call || x < 0 || y < 0 || x >= image->width || y >= image->height || !image->node) return 0;
   const BufferNode& node = *image->node;
   const SuperBuffer& buffer = *node.buffer;
   const std::int32_t bx = node.rect.left + x;

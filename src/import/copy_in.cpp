@@ -2,6 +2,7 @@
 #include "d2d/d2d.h"
 #include "imagecore/imagecore.h"
 #include "import/import.h"
+#include "import/import_internal.h"
 
 namespace qv {
 
@@ -44,9 +45,9 @@ BufferNode* CopyIntoNode(win::HDC sourceDC, win::HBITMAP bitmap, BufferImage* im
 }  // namespace
 
 BufferNode* CopyBitmapToBufferImage(win::HBITMAP bitmap, BufferImage* image) {
+  ImageCall call(image);
   int32_t w, h;
-  if (!image || !IsBufferImage(image) || !BitmapSize(bitmap, w, h)) return nullptr;
-  SuperBufferLock lock;
+  if (!call || !BitmapSize(bitmap, w, h)) return nullptr;
   if (imageSubSystem.driver == DriverDirect2D) return CopyIntoNode(nullptr, bitmap, image);
   win::HDC memory = win::CreateCompatibleDC(nullptr);
   if (!memory) return nullptr;
@@ -62,7 +63,8 @@ BufferNode* CopyBitmapToBufferImage(win::HBITMAP bitmap, BufferImage* image) {
 }
 
 BufferNode* CopyDCToBufferImage(win::HDC dc, BufferImage* image) {
-  if (!dc || !image || !IsBufferImage(image)) return nullptr;
+  ImageCall call(image);
+  if (!call || !dc) return nullptr;
   auto bitmap = static_cast<win::HBITMAP>(win::GetCurrentObject(dc, win::OBJ_BITMAP));
   int32_t w, h;
   if (!BitmapSize(bitmap, w, h)) return nullptr;

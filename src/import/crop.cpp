@@ -39,7 +39,8 @@ bool VisibleLines(BufferImage* image, std::vector<uint8_t>& columns, std::vector
 }  // namespace
 
 BufferImage* CropBufferImage(BufferImage* image, CropMargins* margins, int32_t sides) {
-  if (!image || !IsBufferImage(image)) return nullptr;
+  ImageCall call(image);
+  if (!call) return nullptr;
   const int32_t w = BufferImageWidth(image), h = BufferImageHeight(image);
   const int32_t chosen = sides & 0xFF;
   const bool all = chosen == 0;

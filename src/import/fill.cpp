@@ -83,7 +83,8 @@ void FillImage(BufferImage* image, int32_t x, int32_t y, int32_t width, int32_t 
 
 int32_t FillBufferImageRect(BufferImage* image, int32_t x, int32_t y, int32_t width,
                             int32_t height, uint32_t colour) {
-  if (!image || !IsBufferImage(image)) return 0;
+  ImageCall call(image);
+  if (!call) return 0;
   BufferImage* target = image;
   if (!image->layers.empty() && image->layerCache) {
     if (width < 0) width = image->width;
@@ -101,8 +102,8 @@ int32_t FillBufferImageRect(BufferImage* image, int32_t x, int32_t y, int32_t wi
 }
 
 int32_t FillBufferImageBounds(BufferImage* image, const win::RECT& rect, uint32_t colour) {
-  if (!image || !IsBufferImage(image)) return 0;
-  SuperBufferLock lock;
+  ImageCall call(image);
+  if (!call) return 0;
   BufferNode* node = image->node;
   if (!node || !node->buffer) return 0;
   FillArea(*node->buffer, ClipToNode(*node, rect.left, rect.top, rect.right, rect.bottom),

@@ -4,9 +4,10 @@
 #include "imagecore/imagecore.h"
 #include "import/bitmap_source.h"
 #include "import/import.h"
+#include "import/import_internal.h"
 #include "runtime/picture_file.h"
 #include "runtime/resize.h"
-#include "win32/icons.h"
+#include "user/icons.h"
 
 namespace qv {
 
@@ -62,6 +63,12 @@ bool DecodeToIntermediate(const std::string& fullName, int32_t width, int32_t he
 BufferImage* LoadBufferImage(const std::string& fileName, int32_t width, int32_t height,
                              int32_t flags) {
   const std::string fullName = imageSubSystem.imageFolder + fileName;
+  // A name ending in a separator names a folder, not a picture, and the file calls would cut a
+  // name at a NUL and open some other file.
+  if (fullName.empty() || fullName.back() == '\\' || fullName.back() == '/' ||
+      fullName.find('\0') != std::string::npos) {
+    return nullptr;
+  }
   // A missing file, a directory and an empty file all fail here.
   if (rt::FileSize(fullName) <= 0) return nullptr;
 

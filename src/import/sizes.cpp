@@ -2,7 +2,7 @@
 #include "imagecore/imagecore.h"
 #include "import/import.h"
 #include "transfer/transfer.h"
-#include "win32/icons.h"
+#include "user/icons.h"
 
 namespace qv {
 
@@ -34,7 +34,7 @@ bool HandleSize(const void* handle, int32_t& width, int32_t& height) {
     height = bm.bmHeight;
     return true;
   }
-  if (IsBufferImage(handle)) {
+  if (ImageCall call(handle); call) {
     const auto* image = static_cast<const BufferImage*>(handle);
     width = image->width;
     height = image->height;
@@ -59,8 +59,8 @@ int32_t BufferImageHeight(const void* handle) {
 
 BufferImage* CopyBufferImageRect(BufferImage* source, int32_t x, int32_t y, int32_t width,
                                  int32_t height) {
-  if (!source || x < 0 || y < 0 || width <= 0 || height <= 0) return nullptr;
-  if (!IsBufferImage(source)) return nullptr;
+  ImageCall call(source);
+  if (!call || x < 0 || y < 0 || width <= 0 || height <= 0) return nullptr;
   BufferImage* copy = CreateBufferImage(width, height);
   if (!copy) return nullptr;
   // The copy clips the rectangle to the source; what lies beyond it would otherwise show the

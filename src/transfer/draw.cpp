@@ -7,7 +7,9 @@
 #include <cmath>
 
 #include "imagecore/imagecore.h"
+#include "imagecore/imagecore_internal.h"
 #include "transfer/transfer.h"
+#include "transfer/transfer_internal.h"
 
 namespace qv {
 
@@ -132,8 +134,8 @@ BufferNode* RelocateSharedSource(BufferImage* source, BufferNode* destinationNod
 std::int32_t DrawBufferImage(BufferImage* source, std::int32_t sourceX, std::int32_t sourceY,
                              std::int32_t width, std::int32_t height, BufferImage* destination,
                              std::int32_t destX, std::int32_t destY) {
-  if (!source || !destination) return 0;
-  SuperBufferLock lock;
+  ImageCall call(source, destination);
+  if (!call) return 0;
   const DrawNodes nodes = ResolveNodes(source, destination);
   if (!nodes.src || !nodes.dst) return 0;
   const Box src = BoxOf(nodes.src->rect);
@@ -243,7 +245,8 @@ std::int32_t DrawBufferImageStretched(BufferImage* source, std::int32_t sourceX,
                                       std::int32_t destX, std::int32_t destY,
                                       std::int32_t destWidth, std::int32_t destHeight,
                                       std::int32_t alpha) {
-  if (!source || !destination) return 0;
+  ImageCall call(source, destination);
+  if (!call) return 0;
   if (!destination->layers.empty() && destination->layerCache) {
     if (sourceWidth < 0) sourceWidth = source->width;
     if (destWidth < 0) destWidth = source->width;

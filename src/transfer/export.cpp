@@ -1,7 +1,7 @@
 // Handing images out of the subsystem: bitmaps, device contexts, runtime images, opacity masks.
 #include "imagecore/imagecore.h"
-#include "import/import.h"  // BitmapToAlphaMask
 #include "transfer/transfer.h"
+#include "transfer/transfer_internal.h"
 
 namespace qv {
 
@@ -77,21 +77,21 @@ void PresentOnDC(const BufferImage& image, win::HDC dc) {
 }  // namespace
 
 win::HBITMAP BufferImageToBitmap(BufferImage* image) {
-  if (!image || !image->node) return nullptr;
-  SuperBufferLock lock;
+  ImageCall call(image);
+  if (!call || !image->node) return nullptr;
   return ExportBitmap(*image);
 }
 
 std::int32_t DrawBufferImageToDC(BufferImage* image, win::HDC dc) {
-  if (!image || !image->node) return 0;
-  SuperBufferLock lock;
+  ImageCall call(image);
+  if (!call || !image->node) return 0;
   PresentOnDC(*image, dc);
   return 0;
 }
 
 rt::ImageHandle BufferImageToImage(BufferImage* image) {
-  if (!image || !image->node) return 0;
-  SuperBufferLock lock;
+  ImageCall call(image);
+  if (!call || !image->node) return 0;
   const NodeArea a = AreaOf(*image);
   const rt::ImageHandle result = rt::CreateImage(a.width, a.height, 32);
   if (!result) return 0;
@@ -107,7 +107,8 @@ rt::ImageHandle BufferImageToImage(BufferImage* image) {
 
 MaskObject* CreateBufferImageMask(BufferImage* image) {
   ImageSubSystem& s = imageSubSystem;
-  if (!image || !image->node) return nullptr;
+  ImageCall call(image);
+  if (!call || !image->node) return nullptr;
   MaskObject mask;
   {
     SuperBufferLock lock;

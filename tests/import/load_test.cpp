@@ -44,6 +44,16 @@ TEST_P(LoadTest, UnreadableFilesGiveNoneAndLeaveTheBuffersAlone) {
   EXPECT_TRUE(SnapshotBuffers() == before);
 }
 
+TEST_P(LoadTest, NamesEndingInASeparatorOrHoldingANulAreRefused) {
+  WritePng(folder.File("p.png"), RandomPicture(8, 8, 3));
+  const std::string name = folder.File("p.png");
+  ASSERT_NE(LoadBufferImage(name, 0, 0, 0), nullptr);
+  const BufferSnapshot before = SnapshotBuffers();
+  const std::string bad[] = {name + "\\", name + "/", name + std::string(1, '\0'), name + std::string("\0.txt", 5)};
+  for (const std::string& n : bad) EXPECT_EQ(LoadBufferImage(n, 0, 0, 0), nullptr) << n.size();
+  EXPECT_TRUE(SnapshotBuffers() == before);
+}
+
 TEST_P(LoadTest, SizeRequestsScaleEachSideOnItsOwn) {
   WritePng(folder.File("p.png"), RandomPicture(64, 48, 2, true));
   struct Case {
