@@ -1,34 +1,49 @@
-# Each folder of sources becomes one static library; a folder with no sources yet
-# becomes an interface library, so the tree builds while parts are still empty.
-function(qv_component name dir)
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
-  if(srcs)
-    add_library(${name} STATIC ${srcs})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/platform ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/src)
-  else()
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/platform ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/src)
+# Each folder of sources becomes one static library. A folder sees only its own headers and those of
+# the folders it links: its include root (${QV_INCLUDE_ROOTS}/<folder>) holds a link to that folder
+# alone, and include directories travel with target_link_libraries, so an include of a folder above
+# fails to compile.
+set(QV_INCLUDE_ROOTS ${PROJECT_BINARY_DIR}/include-roots)
+
+function(qv_include_root name dir out)
+  get_filename_component(folder ${dir} NAME)
+  set(root ${QV_INCLUDE_ROOTS}/${name})
+  file(MAKE_DIRECTORY ${root})
+  if(NOT EXISTS ${root}/${folder})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${dir} ${root}/${folder} SYMBOLIC)
   endif()
+  set(${out} ${root} PARENT_SCOPE)
 endfunction()
 
-function(qv_component_link name)
-  get_target_property(type ${name} TYPE)
-  if(type STREQUAL "INTERFACE_LIBRARY")
-    target_link_libraries(${name} INTERFACE ${ARGN})
+# qv_component(<target> <folder relative to the project> [LINKS <targets>...])
+function(qv_component name dir)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "LINKS")
+  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
+  qv_include_root(${name} ${dir} root)
+  get_filename_component(folder ${dir} NAME)
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    set(scope PUBLIC)
   else()
-    target_link_libraries(${name} PUBLIC ${ARGN})
+    add_library(${name} INTERFACE)
+    set(scope INTERFACE)
   endif()
+  target_include_directories(${name} ${scope} $<BUILD_INTERFACE:${root}>
+                             $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/quorvane>)
+  target_link_libraries(${name} ${scope} ${arg_LINKS})
+  set_property(GLOBAL APPEND PROPERTY QV_COMPONENTS ${name})
+  set_property(GLOBAL PROPERTY QV_FOLDER_${name} ${dir})
 endfunction()
 
 # One test program per folder of tests/, linked with what that folder names.
 function(qv_test_folder folder)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "EXTRA_SOURCES")
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT srcs)
     return()
   endif()
-  add_executable(test_${folder} ${srcs})
-  target_link_libraries(test_${folder} PRIVATE ${ARGN} GTest::gtest_main GTest::gmock)
+  add_executable(test_${folder} ${srcs} ${arg_EXTRA_SOURCES})
+  target_link_libraries(test_${folder} PRIVATE ${arg_UNPARSED_ARGUMENTS} GTest::gtest_main GTest::gmock)
   target_include_directories(test_${folder} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  gtest_discover_tests(test_${folder} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/.. DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(test_${folder} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

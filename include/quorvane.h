@@ -9,7 +9,7 @@
 #include "d2d/d2d.h"              // the Direct2D backend (_D2D_ functions)
 #include "transfer/transfer.h"    // drawing between images, export, presentation, masks
 #include "import/import.h"        // loading, sizes, crops, fills
-#include "import/layers.h"        // image layers
+#include "layers/layers.h"        // image layers
 #include "import/icon_effects.h"  // icon effects and colour helpers
 #include "border/border.h"        // border images: detection, construction, drawing
 #include "border/regions.h"       // region objects

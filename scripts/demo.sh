@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the demo, makes its pictures and runs it. With no display it plays a short scripted
-# session on the headless host and writes PNG snapshots of every window.
+# session on the headless host and writes PNG snapshots of every window. Arguments go to the demo:
+# `--driver gdi|direct2d` skips the driver dialog.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

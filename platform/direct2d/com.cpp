@@ -6,7 +6,7 @@
 #include "direct2d/dwrite.h"
 #include "direct2d/objects.h"
 #include "direct2d/wic.h"
-#include "win32/kernel.h"
+#include "kernel/kernel.h"
 
 namespace d2d {
 namespace {

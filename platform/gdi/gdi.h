@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "win32/kernel.h"
+#include "kernel/kernel.h"
 
 namespace win {
 
@@ -210,6 +210,11 @@ BOOL GdiAlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int xS
                    int widthSrc, int heightSrc, BLENDFUNCTION blend);
 using GdiAlphaBlendProc = BOOL (*)(HDC, int, int, int, int, HDC, int, int, int, int,
                                    BLENDFUNCTION);
+
+// Registers "Gdi32.dll" (GdiAlphaBlend) with the kernel's module registry. Every program that
+// includes this header does so before main: the kernel lies below GDI and cannot call up to it.
+void RegisterGdi32Module();
+inline const bool gdi32ModuleRegistered = (RegisterGdi32Module(), true);
 
 // ---------------------------------------------------------------------------------------------
 // [rectangles]

@@ -1,6 +1,7 @@
 // The handle table shared by every GDI-kind object.
 #include "gdi/gdi_objects.h"
 
+#include <atomic>
 #include <vector>
 
 #include "gdi/gdi_internal.h"
@@ -92,6 +93,13 @@ std::unique_ptr<TableObject> TakeLocked(uintptr_t handle, ObjectKind kind) {
 }
 
 }  // namespace gdi
+
+ObjectKind RegisterObjectKind() {
+  // Kinds below 16 are GDI's own; the handle keeps 8 bits of kind.
+  static std::atomic<unsigned> next{16};
+  const unsigned kind = next.fetch_add(1);
+  return kind <= 0xFF ? ObjectKind(kind) : ObjectKind::None;
+}
 
 uintptr_t RegisterObject(ObjectKind kind, std::unique_ptr<TableObject> object) {
   uintptr_t handle;

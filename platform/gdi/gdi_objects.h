@@ -1,5 +1,5 @@
-// The one handle table of the GDI stand-in, opened to the other stand-ins that keep their objects
-// in it (icons and image lists in win32/, runtime images in runtime/).
+// The one handle table of the GDI stand-in, opened to the stand-ins above it that keep their objects
+// in it under kinds they register for themselves (runtime images, icons, image lists).
 //
 // A handle value encodes a kind tag, a serial number that is never reused and a slot index; a
 // lookup checks all three, so stale, foreign and wrong-kind values fail. Handle values are never
@@ -17,13 +17,12 @@ enum class ObjectKind : uint8_t {
   Bitmap = 2,
   Brush = 3,
   Region = 4,
-  Icon = 5,          // HICON, owned by the icon stand-in
-  ImageList = 6,     // HIMAGELIST, owned by the image list stand-in
-  RuntimeImage = 7,  // rt::ImageHandle
   Font = 8,
-  Extension1 = 9,    // free for other stand-ins
-  Extension2 = 10,
 };
+
+// A kind of its own for a stand-in above GDI: a value no other caller gets, ObjectKind::None once
+// the table's kind bits are used up. Callers keep it for the life of the process.
+ObjectKind RegisterObjectKind();
 
 // Base of every object kept in the table; the table owns it.
 struct TableObject {

@@ -199,8 +199,9 @@ bool DispatchPaint(win::HWND hwnd) {
   }
   const win::LRESULT r = cb ? cb(hwnd, win::WM_PAINT, 0, 0) : ProcessDefault;
   if (r == ProcessDefault) {  // the default paint: erase what needs it, show the surface
-    win::PAINTSTRUCT ps;
-    if (win::BeginPaint(hwnd, &ps)) win::EndPaint(hwnd, &ps);
+    win::RECT area;
+    bool eraseLeft;
+    if (win::HDC dc = BeginWindowPaint(hwnd, &area, &eraseLeft)) EndWindowPaint(hwnd, dc);
   }
   std::lock_guard<std::mutex> lock(s.mutex);
   if (WindowRec* w = FindByHandle(hwnd)) {

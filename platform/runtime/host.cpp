@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>  // program_invocation_short_name
 #include <cstring>
 #include <thread>
 
+#include "runtime/host_choice.h"
 #include "runtime/window_input.h"
 
 namespace rt {
@@ -20,24 +22,60 @@ HostRunner& DisplayRunner() {
   return runner;
 }
 
-bool EnvSet(const char* name) {
-  const char* v = std::getenv(name);
-  return v && *v;
+DisplayProbe& DisplayHostProbe() {
+  static DisplayProbe probe = nullptr;
+  return probe;
 }
 
-bool WantDisplayHost() {
-  const char* forced = std::getenv("QV_HOST");
-  if (forced && std::strcmp(forced, "headless") == 0) return false;
-  if (forced && std::strcmp(forced, "qt") == 0) return true;
-  return EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY");
-}
+bool Set(const char* value) { return value && *value; }
 
 }  // namespace
+
+HostEnvironment ReadHostEnvironment() {
+  HostEnvironment env;
+  env.qvHost = std::getenv("QV_HOST");
+  env.display = std::getenv("DISPLAY");
+  env.waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+  return env;
+}
+
+HostKind RequestedHost(const HostEnvironment& env) {
+  if (env.qvHost && std::strcmp(env.qvHost, "headless") == 0) return HostKind::Headless;
+  if (env.qvHost && std::strcmp(env.qvHost, "qt") == 0) return HostKind::Display;
+  return Set(env.display) || Set(env.waylandDisplay) ? HostKind::Display : HostKind::Headless;
+}
+
+HostKind ChooseHost(const HostEnvironment& env, DisplayProbe probe, std::string& notice) {
+  notice.clear();
+  if (RequestedHost(env) == HostKind::Headless) return HostKind::Headless;
+  std::string why;
+  if (!probe) {
+    why = "this build has no display host";
+  } else if (probe(why)) {
+    return HostKind::Display;
+  }
+  notice = "cannot show windows (" + why + "); running on the headless host instead";
+  return HostKind::Headless;
+}
+
+HostKind ProcessHost() {
+  static const HostKind chosen = [] {
+    std::string notice;
+    const HostKind kind = ChooseHost(ReadHostEnvironment(), DisplayHostProbe(), notice);
+    if (!notice.empty()) {
+      std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, notice.c_str());
+      std::fflush(stderr);
+    }
+    return kind;
+  }();
+  return chosen;
+}
 
 int RunWithHost(int argc, char** argv, ProgramMain programMain) {
   if (!programMain) return 1;
   int code = 0;
-  if (DisplayRunner() && WantDisplayHost() && DisplayRunner()(argc, argv, programMain, &code))
+  if (ProcessHost() == HostKind::Display && DisplayRunner() &&
+      DisplayRunner()(argc, argv, programMain, &code))
     return code;
   return programMain();
 }
@@ -56,7 +94,10 @@ void ExitProgram(int code) {
 
 namespace detail {
 
-void SetDisplayHostRunner(HostRunner runner) { DisplayRunner() = runner; }
+void SetDisplayHostRunner(HostRunner runner, DisplayProbe probe) {
+  DisplayRunner() = runner;
+  DisplayHostProbe() = probe;
+}
 
 void SetWindowHost(WindowHost* host) {
   std::lock_guard<std::mutex> lock(GetState().mutex);

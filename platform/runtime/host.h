@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/host_choice.h"
 #include "runtime/window_state.h"
 
 namespace rt::detail {
@@ -47,10 +48,11 @@ void ReportWindowGeometry(win::HWND hwnd, int frameX, int frameY, int frameW, in
 void ReportCursorPos(int x, int y);
 void ReportScreenSize(int width, int height);
 
-// How RunWithHost starts a display host: set by UseQtHost(). Runs the program to its end and
-// stores its exit code; false when the host could not start (RunWithHost then runs the program
-// under the headless host).
+// How RunWithHost starts a display host, and how the host choice (host_choice.h) learns whether it
+// can open its display: both set by UseQtHost(). The runner runs the program to its end and stores
+// its exit code; false when the host could not start (RunWithHost then runs the program under the
+// headless host).
 using HostRunner = bool (*)(int argc, char** argv, ProgramMain programMain, int* exitCode);
-void SetDisplayHostRunner(HostRunner runner);
+void SetDisplayHostRunner(HostRunner runner, DisplayProbe probe);
 
 }  // namespace rt::detail

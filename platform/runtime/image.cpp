@@ -3,18 +3,24 @@
 
 #include <cstring>
 
+#include "gdi/dib.h"
 #include "gdi/gdi_objects.h"
 #include "runtime/image_internal.h"
 
 namespace rt {
 namespace detail {
 
+win::ObjectKind RuntimeImageKind() {
+  static const win::ObjectKind kind = win::RegisterObjectKind();
+  return kind;
+}
+
 RuntimeImage::~RuntimeImage() {
   if (bitmap) win::DeleteObject(bitmap);
 }
 
 RuntimeImage* LookupImage(ImageHandle image) {
-  return win::LookupObjectAs<RuntimeImage>(image, win::ObjectKind::RuntimeImage);
+  return win::LookupObjectAs<RuntimeImage>(image, RuntimeImageKind());
 }
 
 bool PixelsOf(const RuntimeImage& image, ImagePixels& out) {
@@ -35,13 +41,7 @@ bool PixelsOf(const RuntimeImage& image, ImagePixels& out) {
 ImageHandle CreateImage(int32_t width, int32_t height, int32_t depth) {
   if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return 0;
   if (depth != 32 && depth != 24) return 0;
-  win::BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;  // bottom-up
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = win::WORD(depth);
-  info.bmiHeader.biCompression = win::BI_RGB;
+  win::BITMAPINFO info = win::DIBInfo(width, height, win::WORD(depth), false);  // bottom-up
   win::HBITMAP bitmap = win::CreateDIBSection(nullptr, &info, win::DIB_RGB_COLORS, nullptr, nullptr, 0);
   if (!bitmap) return 0;
   auto image = std::make_unique<detail::RuntimeImage>();
@@ -49,7 +49,7 @@ ImageHandle CreateImage(int32_t width, int32_t height, int32_t depth) {
   image->height = height;
   image->depth = depth;
   image->bitmap = bitmap;
-  const uintptr_t handle = win::RegisterObject(win::ObjectKind::RuntimeImage, std::move(image));
+  const uintptr_t handle = win::RegisterObject(detail::RuntimeImageKind(), std::move(image));
   // On failure the object, and with it the bitmap, is already gone.
   return handle;
 }
@@ -57,7 +57,7 @@ ImageHandle CreateImage(int32_t width, int32_t height, int32_t depth) {
 int32_t FreeImage(ImageHandle image) {
   if (!detail::LookupImage(image)) return 0;
   detail::StopDrawingsOf(image);
-  return win::RemoveObject(image, win::ObjectKind::RuntimeImage) ? 1 : 0;
+  return win::RemoveObject(image, detail::RuntimeImageKind()) ? 1 : 0;
 }
 
 bool IsImage(ImageHandle image) { return detail::LookupImage(image) != nullptr; }

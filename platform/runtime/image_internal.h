@@ -14,6 +14,8 @@ struct RuntimeImage : win::TableObject {
   ~RuntimeImage() override;
 };
 
+// The table kind of runtime images.
+win::ObjectKind RuntimeImageKind();
 RuntimeImage* LookupImage(ImageHandle image);
 bool PixelsOf(const RuntimeImage& image, ImagePixels& out);
 // Ends the calling thread's drawings on the image (before it is freed or its bitmap detached).

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "win32/kernel.h"
+#include "kernel/kernel.h"
 
 namespace rt {
 

@@ -18,7 +18,9 @@
 #include <cstdint>
 #include <string>
 
-#include "win32/user.h"
+#include "gdi/gdi.h"
+#include "kernel/kernel.h"
+#include "kernel/messages.h"
 
 namespace rt {
 
@@ -203,9 +205,9 @@ void FreeStatusBar(int statusBar);
 int ScreenWidth();
 int ScreenHeight();
 
-// The program's entry: runs `programMain` under the Qt host when UseQtHost() was called and a display
-// is there (DISPLAY or WAYLAND_DISPLAY set; QV_HOST=qt or QV_HOST=headless forces the choice), else
-// under the headless host on the calling thread. Under Qt the program runs on a thread of its own and Qt's event loop on the calling
+// The program's entry: runs `programMain` under the Qt host when UseQtHost() was called and the host
+// choice (host_choice.h: QV_HOST forces, else a set and non-empty display) says so and Qt can open
+// that display, else under the headless host on the calling thread. Under Qt the program runs on a thread of its own and Qt's event loop on the calling
 // (process main) thread. Returns programMain's result.
 using ProgramMain = int (*)();
 int RunWithHost(int argc, char** argv, ProgramMain programMain);

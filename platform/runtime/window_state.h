@@ -217,6 +217,15 @@ bool ApplyClientSize(WindowRec& w, int width, int height);
 // The window the calling thread creates gadgets in (-1: none).
 int& CurrentGadgetList();
 
+// Starts painting on the owning thread: selects the client surface into a new DC (returned), takes the
+// update area into `area` (empty when there is none) and clears it, so requests made while painting
+// bring another paint. A pending erase asks the callback first (WM_ERASEBKGND); `eraseLeft` tells the
+// painter that the callback left the background to it. nullptr for a bad handle, a call from another
+// thread or a window already painting. The caller holds no lock.
+win::HDC BeginWindowPaint(win::HWND hwnd, win::RECT* area, bool* eraseLeft);
+// Ends the paint begun with `dc` and shows the surface; false when no such paint is open.
+bool EndWindowPaint(win::HWND hwnd, win::HDC dc);
+
 // Delivers a pending paint of the window now; the caller owns it and holds no lock. Returns false
 // when nothing was pending.
 bool DispatchPaint(win::HWND hwnd);

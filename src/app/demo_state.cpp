@@ -1,9 +1,11 @@
 #include "app/demo_state.h"
 
+#include <cstdio>
+
 #include "app/demo_windows.h"
 #include "runtime/runtime_util.h"
 #include "runtime/window.h"
-#include "win32/kernel.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 
@@ -54,6 +56,10 @@ DemoHooks DefaultHooks() {
   hooks.sleepMs = [](uint32_t ms) { win::Sleep(ms); };
   hooks.requestRepaint = [] { RequestMainWindowRepaint(); };
   hooks.exitProcess = [](int code) { rt::ExitProgram(code); };
+  hooks.report = [](const std::string& line) {
+    std::fprintf(stderr, "quorvane-demo: %s\n", line.c_str());
+    std::fflush(stderr);
+  };
   return hooks;
 }
 

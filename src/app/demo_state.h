@@ -78,7 +78,7 @@ struct DemoExit {
 };
 
 // Replaceable services. The defaults use the platform: the runtime's random integers, the
-// performance counter, Sleep, RedrawWindow on the main window and the process exit.
+// performance counter, Sleep, RedrawWindow on the main window, the process exit and standard error.
 struct DemoHooks {
   std::function<int32_t(int32_t n)> randomInt;          // 0 ... n, both ends included
   std::function<bool(int64_t* value)> queryCounter;     // false when the counter cannot be read
@@ -86,6 +86,7 @@ struct DemoHooks {
   std::function<void(uint32_t ms)> sleepMs;
   std::function<void()> requestRepaint;                 // repaint the main window now, if it exists
   std::function<void(int code)> exitProcess;            // must not return to the caller's code path
+  std::function<void(const std::string& line)> report;  // one line for the user, on standard error
 };
 
 DemoHooks& Hooks();

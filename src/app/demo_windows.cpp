@@ -2,7 +2,7 @@
 
 #include "app/demo_state.h"
 #include "runtime/window.h"
-#include "win32/user.h"
+#include "user/user.h"
 
 namespace qv {
 

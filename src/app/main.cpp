@@ -1,25 +1,38 @@
-// quorvane-demo: with a display the real windows open under Qt; without one the demo plays a
-// short scripted session on the headless host and leaves PNG snapshots of its windows.
-#include <cstdlib>
+// quorvane-demo: with a display the real windows open under Qt; without one (or when Qt cannot open
+// it) the demo plays a short scripted session on the headless host and leaves PNG snapshots of its
+// windows. `--driver gdi|direct2d` skips the driver dialog.
+#include <cstdio>
+#include <string>
 
+#include "app/command_line.h"
 #include "app/scripted_session.h"
 #include "app/startup.h"
+#include "runtime/host_choice.h"
 #include "runtime/window.h"
 #ifdef QV_HAVE_QT
 #include "runtime/qt/qt_host.h"
 #endif
 
+namespace {
+
+int commandLineDriver = -1;
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  const bool hasDisplay = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
-  bool scripted = !hasDisplay;
+  qv::DemoCommandLine options;
+  std::string error;
+  if (!qv::ParseDemoCommandLine(argc, argv, options, error)) {
+    std::fprintf(stderr, "quorvane-demo: %s\n", error.c_str());
+    return 2;
+  }
+  commandLineDriver = options.driver;
 #ifdef QV_HAVE_QT
-  if (hasDisplay) rt::UseQtHost();
-#else
-  scripted = true;  // without the Qt host the windows are never shown to anyone
+  rt::UseQtHost();
 #endif
-  if (scripted) qv::StartScriptedSession("snapshots");
+  if (rt::ProcessHost() == rt::HostKind::Headless) qv::StartScriptedSession("snapshots");
   return rt::RunWithHost(argc, argv, [] {
-    qv::DemoMain();
+    qv::DemoMain(commandLineDriver);
     return 0;
   });
 }

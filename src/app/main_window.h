@@ -1,7 +1,7 @@
 #pragma once
 // The main window's message callback: every frame is composed off screen in backBuffer and then
 // presented on the window in one step.
-#include "win32/user.h"
+#include "user/user.h"
 
 namespace qv {
 

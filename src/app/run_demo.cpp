@@ -1,6 +1,8 @@
 #include "app/run_demo.h"
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "app/balls.h"
@@ -23,29 +25,56 @@ constexpr int32_t kStartBalls = 10;
 std::thread pacingThread;
 std::atomic<bool> stopPacing{false};
 
+// Remembers the first picture that did not load, so that a missing picture folder is named once
+// instead of leaving the user with a black window and no hint.
+class PictureLoader {
+ public:
+  BufferImage* Load(const char* name, int32_t width, int32_t height) {
+    BufferImage* image = LoadBufferImage(name, width, height, 0);
+    if (!image && firstMissing_.empty()) firstMissing_ = name;
+    return image;
+  }
+
+  void ReportMissing() const {
+    if (firstMissing_.empty()) return;
+    // Where the loader looked: the image folder prefix and the picture's own folder, from here.
+    std::string path = imageSubSystem.imageFolder + firstMissing_;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::error_code error;
+    std::filesystem::path searched = std::filesystem::absolute(path, error).parent_path();
+    Hooks().report("pictures are missing: searched " + searched.lexically_normal().string() +
+                   ", and the first that could not be loaded is " + firstMissing_);
+  }
+
+ private:
+  std::string firstMissing_;
+};
+
 void LoadDemoPictures() {
   AppState& app = App();
-  app.background = LoadBufferImage("Icons\\background3.png", 800, 600, 0);
+  PictureLoader pictures;
+  app.background = pictures.Load("Icons\\background3.png", 800, 600);
   app.backBuffer = CreateBufferImage(800, 600);
-  app.ballImage = LoadBufferImage("Icons\\boingball.png", 0, 0, 0);
+  app.ballImage = pictures.Load("Icons\\boingball.png", 0, 0);
 
-  app.iconImage = LoadBufferImage("Icons\\Office Icons\\00004.ico", 160, 160, 0);
+  app.iconImage = pictures.Load("Icons\\Office Icons\\00004.ico", 160, 160);
   static const char* const kSmallIcons[] = {
       "Icons\\Office Icons\\02358.ico", "Icons\\Office Icons\\01709.ico",
       "Icons\\Office Icons\\02059.ico", "Icons\\Office Icons\\00931.ico",
       "Icons\\Office Icons\\06717.ico", "Icons\\Office Icons\\02039.ico",
   };
   // The icons stay in the SuperBuffers on purpose: the debug UI shows them there.
-  for (const char* name : kSmallIcons) app.iconImage = LoadBufferImage(name, 16, 16, 0);
+  for (const char* name : kSmallIcons) app.iconImage = pictures.Load(name, 16, 16);
 
   static const char* const kMasks[] = {
       "Icons\\backgroundMask3.png", "Icons\\backgroundMask.png",
       "Icons\\backgroundMask4.png", "Icons\\backgroundMask5.png",
   };
-  for (int i = 0; i < 4; ++i) app.maskImages[i] = LoadBufferImage(kMasks[i], 0, 0, 0);
+  for (int i = 0; i < 4; ++i) app.maskImages[i] = pictures.Load(kMasks[i], 0, 0);
 
-  app.borderSource = AutoCropBufferImage(LoadBufferImage("Icons\\border35__.png", 0, 0, 0));
+  app.borderSource = AutoCropBufferImage(pictures.Load("Icons\\border35__.png", 0, 0));
   app.border = CreateBorderImage(app.borderSource, 0, nullptr, nullptr, 0);
+  pictures.ReportMissing();
 }
 
 void OpenDemoWindows() {

@@ -13,7 +13,7 @@
 #include "runtime/snapshot.h"
 #include "runtime/window.h"
 #include "runtime/window_input.h"
-#include "win32/user.h"
+#include "user/user.h"
 
 namespace qv {
 namespace {
@@ -35,13 +35,29 @@ void LetFramesPass(int window) {
   rt::WaitWindowIdle(window, 1000);
 }
 
-void PlaySession(const std::string& folder) {
-  if (!WaitFor([] { return rt::IsGadget(OkayGadget) && rt::IsWindow(DriverDialogId); }, 10s)) return;
-  rt::WaitWindowIdle(DriverDialogId, 1000);
-  rt::SaveWindowSnapshot(DriverDialogId, folder + "/driver-dialog.png");
-  rt::InjectGadgetClick(OkayGadget);
+// Whatever went wrong, the demo must not wait for a user who is not there.
+void EndDemo(const char* why) {
+  std::fprintf(stderr, "quorvane-demo: the scripted session stopped early: %s\n", why);
+  std::fflush(stderr);
+  if (rt::IsWindow(DriverDialogId)) rt::InjectCloseRequest(DriverDialogId);
+  if (rt::IsWindow(SettingsWindowId)) rt::InjectCloseRequest(SettingsWindowId);
+}
 
-  if (!WaitFor([] { return rt::IsGadget(DebugUIButtonGadget); }, 20s)) return;
+void PlaySession(const std::string& folder) {
+  // The dialog does not open when the driver came from the command line.
+  const auto dialogOrDemo = [] {
+    return (rt::IsGadget(OkayGadget) && rt::IsWindow(DriverDialogId)) || rt::IsGadget(DebugUIButtonGadget);
+  };
+  if (!WaitFor(dialogOrDemo, 10s)) return EndDemo("no driver dialog and no demo windows appeared");
+  const bool sawDialog = rt::IsWindow(DriverDialogId);
+  if (sawDialog) {
+    rt::WaitWindowIdle(DriverDialogId, 1000);
+    rt::SaveWindowSnapshot(DriverDialogId, folder + "/driver-dialog.png");
+    rt::InjectGadgetClick(OkayGadget);
+  }
+
+  if (!WaitFor([] { return rt::IsGadget(DebugUIButtonGadget); }, 20s))
+    return EndDemo("the demo windows did not appear");
   LetFramesPass(MainWindowId);
 
   // The mouse sweeps across the middle of the main window; the border's bar follows its x.
@@ -74,9 +90,9 @@ void PlaySession(const std::string& folder) {
   const int written = rt::SaveWindowSnapshots(folder, "window");
   std::printf("quorvane-demo: no display, so a scripted session ran on the headless host.\n"
               "quorvane-demo: snapshots written to %s: window-0.png (main), window-1.png (Settings)"
-              " and %d more of the SuperBuffer debug UI, plus driver-dialog.png and"
-              " main-mouse-400.png\n",
-              std::filesystem::absolute(folder).c_str(), written > 2 ? written - 2 : 0);
+              " and %d more of the SuperBuffer debug UI, plus %smain-mouse-400.png\n",
+              std::filesystem::absolute(folder).c_str(), written > 2 ? written - 2 : 0,
+              sawDialog ? "driver-dialog.png and " : "");
   std::fflush(stdout);
   rt::InjectCloseRequest(SettingsWindowId);
 }

@@ -1,12 +1,13 @@
 #include "app/startup.h"
 
+#include <string>
+
 #include "app/demo_state.h"
 #include "app/run_demo.h"
-#include "d2d/d2d.h"
 #include "debugui/debugui.h"
 #include "imagecore/imagecore.h"
 #include "runtime/window.h"
-#include "win32/kernel.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 
@@ -16,31 +17,11 @@ namespace {
 
 constexpr int32_t kDirect2DVersion = kDirect2DMinVersionCode;
 
-// The backend's factories live as long as the process; a second demo run in one process (tests)
-// reuses them and the DC target made by the first.
-void StartDirect2D() {
-  static bool started = false;
-  if (!started) {
-    started = true;
-    _D2D_Start();
-  }
-  if (imageSubSystem.d2dTarget == 0) {
-    imageSubSystem.d2dTarget = _D2D_CreateRenderTarget(1, 0, 0, 0, 0, nullptr);
-  }
-}
-
-// Fetches the GDI alpha blender by name, as the GDI code paths expect to find it.
-void OpenGdi32() {
-  ImageSubSystem& state = imageSubSystem;
-  state.gdi32 = win::LoadLibraryA("Gdi32.dll");
-  if (state.gdi32 == nullptr) {
-    state.gdiAlphaBlend = nullptr;
-    win::MessageBoxA(nullptr, "Can't open Gdi32.dll", "Error!", win::MB_ICONERROR);
-    return;
-  }
-  state.gdiAlphaBlend =
-      reinterpret_cast<win::GdiAlphaBlendProc>(
-          reinterpret_cast<void (*)()>(win::GetProcAddress(state.gdi32, "GdiAlphaBlend")));
+// A driver asked for on the command line must be the one in force, with a DC target to reach
+// GDI through when it is Direct2D; otherwise the demo would quietly run something else.
+bool DriverUsable(int32_t driver) {
+  if (GetRenderingDriver() != driver) return false;
+  return driver != DriverDirect2D || imageSubSystem.d2dTarget != 0;
 }
 
 }  // namespace
@@ -81,18 +62,24 @@ void RunDriverDialog() {
   rt::CloseWindow(DriverDialogId);
 }
 
-void DemoMain() {
+void DemoMain(int32_t commandLineDriver) {
   chosenDriver = 0;
-  OpenGdi32();
-  if (win::OSVersionCode() >= kDirect2DVersion) {
-    StartDirect2D();
+  StartImageBackEnds();
+
+  const bool forced = commandLineDriver == DriverGDI || commandLineDriver == DriverDirect2D;
+  if (forced) {
+    chosenDriver = commandLineDriver;
+  } else {
+    RunDriverDialog();
   }
 
-  RunDriverDialog();
-
-  imageSubSystem.driver = DriverNone;
-  SetRenderingDriver(chosenDriver);
-  InitImageSubSystem();
+  SelectImageDriver(chosenDriver);
+  if (forced && !DriverUsable(chosenDriver)) {
+    Hooks().report(std::string("the ") + (chosenDriver == DriverDirect2D ? "Direct2D" : "GDI") +
+                   " driver cannot be used on this system");
+    Hooks().exitProcess(2);
+    rt::ExitProgram(2);
+  }
 
   RunDemo();
   ShutdownDemo();

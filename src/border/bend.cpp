@@ -43,6 +43,7 @@ BufferImage* GrowScratch(BufferImage*& image, int32_t& width, int32_t& height, i
 // its top (or left) end moves up by `a` and its bottom (or right) end by `b`.
 void DrawBentLine(const BorderPiece& piece, int32_t line, int32_t to, float a, float b, BufferImage* scratch,
                   bool horizontal) {
+  CountBorderWork();
   const int32_t lines = horizontal ? piece.width : piece.height;
   if (!piece.image || !scratch || line < 0 || line >= lines) return;
   const ProfileEntry& v = VisibleEntry(piece, line);
@@ -110,7 +111,9 @@ void Composite(BufferImage* scratch, int32_t sw, int32_t sh, int32_t sx, int32_t
 
 void SqueezeBorderEdge(int32_t x, int32_t y, int32_t w, int32_t h, BorderImage* border, const BorderPiece& S,
                        const BorderPiece& E, BufferImage* target, int32_t alpha) {
-  ImageSubSystem& state = imageSubSystem;
+  // The scratch is shared by every drawing thread: held from its growth to the last composite.
+  SuperBufferLock lock;
+  BorderState& state = GetBorderState();
   BufferImage* scratch = GrowScratch(state.squeezeScratch, state.squeezeScratchWidth, state.squeezeScratchHeight, w, h);
   if (S.kind != KindTopStartCap) return;
   alpha &= 255;
@@ -161,7 +164,8 @@ void SqueezeBorderEdge(int32_t x, int32_t y, int32_t w, int32_t h, BorderImage* 
 
 void FinishBorderEdge(int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t areaWidth, int32_t areaHeight,
                       const BorderPiece& span, const BorderPiece& next, BufferImage* target, int32_t alpha) {
-  ImageSubSystem& state = imageSubSystem;
+  SuperBufferLock lock;  // as in SqueezeBorderEdge
+  BorderState& state = GetBorderState();
   BufferImage* scratch =
       GrowScratch(state.edgeScratch, state.edgeScratchWidth, state.edgeScratchHeight, span.width, span.height);
   const int32_t kind = span.kind;

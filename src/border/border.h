@@ -114,17 +114,16 @@ BorderImage* CreateBorderImage(BufferImage* image, int32_t reserved1, const Bord
 // outlines as regions) and sets hasCompanion; it stays the caller's. nullptr on failure.
 BorderImage* CreateBorderImageFromRect(BufferImage* image, BufferImage* companion, const win::RECT* split);
 
-// Fills the profiles of a piece according to its kind (see BorderPiece); other kinds are left as
-// they are.
-void BuildPieceProfiles(BorderPiece& piece);
-
 // ---------------------------------------------------------------------------------------------
 // [drawing]
 
 // Draws the top row of `border` (corner, start cap, tiled span, end cap, corner) for the
 // rectangle (x, y, width, height) of `target`, with alpha 0..255 (low byte). Sizes below the
-// border's minSize are drawn at minSize; negative coordinates count as 0. Returns 1 after
-// drawing, 0 when target or border is missing. Under Direct2D, call inside BeginBufferDraw.
+// border's minSize are drawn at minSize; negative coordinates count as 0. Any int32 position and
+// size is accepted: only the pieces that meet the target are drawn, so the work follows the
+// target's size. Returns 1 after drawing, 0 when target or border is missing. Safe to call from
+// several threads at once (the shared bending scratch is locked while in use). Under Direct2D,
+// call inside BeginBufferDraw.
 int32_t DrawBorderImage(BufferImage* target, BorderImage* border, int32_t x, int32_t y, int32_t width,
                         int32_t height, int32_t alpha);
 

@@ -38,33 +38,93 @@ bool Prepare(BufferImage* target, BorderImage* border, int32_t& x, int32_t& y, i
   return true;
 }
 
-// Tiles a horizontal span from `pos` to `limit` at row y + span.cropTop (or the given row); the
-// tile that does not fit is finished against `next`. The first tile is always tried.
-void TileRow(const BorderPiece& span, const BorderPiece& next, int32_t x, int32_t row, int32_t pos, int32_t limit,
-             int32_t finishHeight, BufferImage* target, int32_t alpha) {
-  if (!span.image || span.width <= 0) return;
-  do {
-    if (pos + span.width > limit) {
-      FinishBorderEdge(x + pos, row, 0, 0, limit - pos, finishHeight, span, next, target, alpha);
-      return;
-    }
-    CopyPiece(span, 0, 0, span.width, span.height, target, x + pos, row, alpha);
-    pos += span.width;
-  } while (pos < limit);
-}
+// Places pieces on the target, skipping every one that cannot touch it. Positions are worked in
+// 64 bits, since x + width may pass the int32 range; a piece that meets the target lies within a
+// piece's size of it, so its position fits an int32 again. The work of a draw so follows the
+// target's size, not the size asked for: a row of tiles is never walked beyond the target.
+class Placer {
+ public:
+  Placer(BufferImage* target, int32_t alpha)
+      : target_(target), alpha_(alpha), width_(target->width), height_(target->height) {}
 
-void TileColumn(const BorderPiece& span, const BorderPiece& next, int32_t column, int32_t y, int32_t pos,
-                int32_t limit, BufferImage* target, int32_t alpha) {
-  if (!span.image || span.height <= 0) return;
-  do {
-    if (pos + span.height > limit) {
-      FinishBorderEdge(column, y + pos, 0, 0, span.width, limit - pos, span, next, target, alpha);
-      return;
+  // Whether (x, y, w, h) widened by the one pixel that the soft side copies of a bent stretch
+  // reach past it overlaps the target.
+  bool Meets(int64_t x, int64_t y, int64_t w, int64_t h) const {
+    return x - 1 < width_ && x + w + 1 > 0 && y - 1 < height_ && y + h + 1 > 0;
+  }
+
+  void Copy(const BorderPiece& piece, int32_t sx, int32_t sy, int32_t w, int32_t h, int64_t dx, int64_t dy) const {
+    if (!piece.image || !Meets(dx, dy, w, h)) return;
+    CopyPiece(piece, sx, sy, w, h, target_, int32_t(dx), int32_t(dy), alpha_);
+  }
+
+  void Squeeze(int64_t x, int64_t y, int64_t w, int32_t h, BorderImage* border, const BorderPiece& startCap,
+               const BorderPiece& endCap) const {
+    // Only drawn when the fixed pieces do not fit, so w is below their sum.
+    if (!Meets(x, y, w, h)) return;
+    SqueezeBorderEdge(int32_t(x), int32_t(y), int32_t(w), h, border, startCap, endCap, target_, alpha_);
+  }
+
+  // Tiles a horizontal span from `pos` to `limit` at `row` (x is added to both); the tile that
+  // does not fit is finished against `next`. The first tile is always tried.
+  void TileRow(const BorderPiece& span, const BorderPiece& next, int64_t x, int64_t row, int64_t pos, int64_t limit,
+               int32_t finishHeight) const {
+    if (!span.image || span.width <= 0) return;
+    const int64_t step = span.width;
+    const int64_t whole = limit - pos >= step ? (limit - pos) / step : 0;
+    if (Meets(x + pos, row, whole * step, span.height)) {
+      const TileRange tiles = VisibleTiles(x + pos, step, whole, width_);
+      for (int64_t k = tiles.first; k < tiles.end; ++k)
+        Copy(span, 0, 0, span.width, span.height, x + pos + k * step, row);
     }
-    CopyPiece(span, 0, 0, span.width, span.height, target, column, y + pos, alpha);
-    pos += span.height;
-  } while (pos < limit);
-}
+    pos += whole * step;
+    if (whole > 0 && pos >= limit) return;
+    // Shorter than one tile: the length fits an int32 (it may be 0 or less, which draws nothing).
+    const int64_t length = limit - pos;
+    if (Meets(x + pos, row, std::max<int64_t>(length, 0), std::max(finishHeight, span.height)))
+      FinishBorderEdge(int32_t(x + pos), int32_t(row), 0, 0, int32_t(length), finishHeight, span, next, target_,
+                       alpha_);
+  }
+
+  // The same down a vertical span at `column`.
+  void TileColumn(const BorderPiece& span, const BorderPiece& next, int64_t column, int64_t y, int64_t pos,
+                  int64_t limit) const {
+    if (!span.image || span.height <= 0) return;
+    const int64_t step = span.height;
+    const int64_t whole = limit - pos >= step ? (limit - pos) / step : 0;
+    if (Meets(column, y + pos, span.width, whole * step)) {
+      const TileRange tiles = VisibleTiles(y + pos, step, whole, height_);
+      for (int64_t k = tiles.first; k < tiles.end; ++k)
+        Copy(span, 0, 0, span.width, span.height, column, y + pos + k * step);
+    }
+    pos += whole * step;
+    if (whole > 0 && pos >= limit) return;
+    const int64_t length = limit - pos;
+    if (Meets(column, y + pos, span.width, std::max<int64_t>(length, 0)))
+      FinishBorderEdge(int32_t(column), int32_t(y + pos), 0, 0, span.width, int32_t(length), span, next, target_,
+                       alpha_);
+  }
+
+ private:
+  struct TileRange {
+    int64_t first, end;
+  };
+
+  // Of `count` tiles of length `step` from `start`, those whose widened extent meets [0, extent).
+  static TileRange VisibleTiles(int64_t start, int64_t step, int64_t count, int64_t extent) {
+    // Tile k covers start + k * step .. + step; it meets when start + k * step + step + 1 > 0
+    // and start + k * step - 1 < extent.
+    const int64_t before = -(start + step + 1);
+    const int64_t first = before >= 0 ? before / step + 1 : 0;
+    const int64_t room = extent + 1 - start;
+    const int64_t end = room > 0 ? std::min(count, (room + step - 1) / step) : 0;
+    return {first, end};
+  }
+
+  BufferImage* target_;
+  int32_t alpha_;
+  int64_t width_, height_;
+};
 
 }  // namespace
 
@@ -74,6 +134,7 @@ int32_t DrawBorderImage(BufferImage* target, BorderImage* border, int32_t x, int
   if (!call || !IsBorderImage(border)) return 0;
   if (!Prepare(target, border, x, y, width, height)) return 0;
   alpha &= 255;
+  const Placer put(target, alpha);
   const BorderPiece& TL = border->pieces[SlotTopLeft];
   const BorderPiece& TR = border->pieces[SlotTopRight];
   const BorderPiece& S = border->pieces[SlotTopStartCap];
@@ -81,17 +142,17 @@ int32_t DrawBorderImage(BufferImage* target, BorderImage* border, int32_t x, int
   const BorderPiece& span = border->pieces[SlotTopSpan];
   const CornerFit left = FitCorners(TL.height, border->pieces[SlotBottomLeft].height, height);
   const CornerFit right = FitCorners(TR.height, border->pieces[SlotBottomRight].height, height);
+  const int64_t X = x, Y = y, W = width;
 
-  CopyPiece(TL, 0, 0, TL.width, left.top, target, x, y, alpha);
-  if (TL.width + S.width + E.width + TR.width > width) {
-    SqueezeBorderEdge(x + border->leftWidth, y, width - border->leftWidth - border->rightWidth, left.top, border, S,
-                      E, target, alpha);
+  put.Copy(TL, 0, 0, TL.width, left.top, X, Y);
+  if (int64_t(TL.width) + S.width + E.width + TR.width > W) {
+    put.Squeeze(X + border->leftWidth, Y, W - border->leftWidth - border->rightWidth, left.top, border, S, E);
   } else {
-    CopyPiece(S, 0, 0, S.width, left.top, target, x + TL.width, y, alpha);
-    TileRow(span, E, x, y + span.cropTop, TL.width + S.width, width - TR.width - E.width, right.top, target, alpha);
-    CopyPiece(E, 0, 0, E.width, right.top, target, x + width - TR.width - E.width, y, alpha);
+    put.Copy(S, 0, 0, S.width, left.top, X + TL.width, Y);
+    put.TileRow(span, E, X, Y + span.cropTop, int64_t(TL.width) + S.width, W - TR.width - E.width, right.top);
+    put.Copy(E, 0, 0, E.width, right.top, X + W - TR.width - E.width, Y);
   }
-  CopyPiece(TR, 0, 0, TR.width, right.top, target, x + width - TR.width, y, alpha);
+  put.Copy(TR, 0, 0, TR.width, right.top, X + W - TR.width, Y);
   return 1;
 }
 
@@ -101,6 +162,7 @@ int32_t DrawBorderImageFrame(BufferImage* target, BorderImage* border, int32_t x
   if (!call || !IsBorderImage(border)) return 0;
   if (!Prepare(target, border, x, y, width, height)) return 0;
   alpha &= 255;
+  const Placer put(target, alpha);
   const BorderImage& b = *border;
   const BorderPiece& TL = b.pieces[SlotTopLeft];
   const BorderPiece& TR = b.pieces[SlotTopRight];
@@ -108,38 +170,36 @@ int32_t DrawBorderImageFrame(BufferImage* target, BorderImage* border, int32_t x
   const BorderPiece& BR = b.pieces[SlotBottomRight];
   const CornerFit left = FitCorners(TL.height, BL.height, height);
   const CornerFit right = FitCorners(TR.height, BR.height, height);
+  const int64_t X = x, Y = y, W = width, H = height;
 
   // Top row, without caps.
-  if (TL.width + TR.width > width) {
-    SqueezeBorderEdge(x + b.leftWidth, y, width - b.leftWidth - b.rightWidth, left.top, border, TL, TR, target,
-                      alpha);
-    CopyPiece(TL, 0, 0, b.leftWidth, b.topHeight, target, x, y, alpha);
-    CopyPiece(TR, TR.width - b.rightWidth, 0, b.rightWidth, b.topHeight, target, x + width - b.rightWidth, y, alpha);
+  if (int64_t(TL.width) + TR.width > W) {
+    put.Squeeze(X + b.leftWidth, Y, W - b.leftWidth - b.rightWidth, left.top, border, TL, TR);
+    put.Copy(TL, 0, 0, b.leftWidth, b.topHeight, X, Y);
+    put.Copy(TR, TR.width - b.rightWidth, 0, b.rightWidth, b.topHeight, X + W - b.rightWidth, Y);
   } else {
     const BorderPiece& span = b.pieces[SlotTopSpan];
-    CopyPiece(TL, 0, 0, TL.width, left.top, target, x, y, alpha);
-    TileRow(span, TR, x, y + span.cropTop, TL.width, width - TR.width, right.top, target, alpha);
-    CopyPiece(TR, 0, 0, TR.width, right.top, target, x + width - TR.width, y, alpha);
+    put.Copy(TL, 0, 0, TL.width, left.top, X, Y);
+    put.TileRow(span, TR, X, Y + span.cropTop, TL.width, W - TR.width, right.top);
+    put.Copy(TR, 0, 0, TR.width, right.top, X + W - TR.width, Y);
   }
   // Left and right edges, only where the corners leave room.
-  if (TL.height + BL.height <= height) {
+  if (int64_t(TL.height) + BL.height <= H) {
     const BorderPiece& span = b.pieces[SlotLeftSpan];
-    TileColumn(span, BL, x + span.cropLeft, y, TL.height, height - BL.height, target, alpha);
+    put.TileColumn(span, BL, X + span.cropLeft, Y, TL.height, H - BL.height);
   }
-  if (TR.height + BR.height <= height) {
+  if (int64_t(TR.height) + BR.height <= H) {
     const BorderPiece& span = b.pieces[SlotRightSpan];
-    TileColumn(span, BR, x + width - span.width - span.cropRight, y, TR.height, height - BR.height, target, alpha);
+    put.TileColumn(span, BR, X + W - span.width - span.cropRight, Y, TR.height, H - BR.height);
   }
   // Bottom row.
-  if (BL.width + BR.width <= width) {
+  if (int64_t(BL.width) + BR.width <= W) {
     const BorderPiece& span = b.pieces[SlotBottomSpan];
-    CopyPiece(BL, 0, left.skip, BL.width, left.bottom, target, x, y + height - left.bottom, alpha);
-    TileRow(span, BR, x, y + height - span.height - span.cropBottom, BL.width, width - BR.width, span.height, target,
-            alpha);
-    CopyPiece(BR, 0, right.skip, BR.width, right.bottom, target, x + width - BR.width, y + height - right.bottom,
-              alpha);
+    put.Copy(BL, 0, left.skip, BL.width, left.bottom, X, Y + H - left.bottom);
+    put.TileRow(span, BR, X, Y + H - span.height - span.cropBottom, BL.width, W - BR.width, span.height);
+    put.Copy(BR, 0, right.skip, BR.width, right.bottom, X + W - BR.width, Y + H - right.bottom);
   } else {
-    // Too narrow for both bottom corners: each keeps its outer side.
+    // Too narrow for both bottom corners (so width is small): each keeps its outer side.
     const int32_t half = int32_t(std::ceil(float(width) / 2.0f));
     int32_t leftPart = half, rightPart = half;
     if (BL.width < half) {
@@ -149,9 +209,9 @@ int32_t DrawBorderImageFrame(BufferImage* target, BorderImage* border, int32_t x
       leftPart = width - BR.width;
       rightPart = BR.width;
     }
-    CopyPiece(BL, 0, left.skip, leftPart, left.bottom, target, x, y + height - left.bottom, alpha);
-    CopyPiece(BR, BR.width - rightPart, right.skip, rightPart, right.bottom, target, x + width - rightPart,
-              y + height - right.bottom, alpha);
+    put.Copy(BL, 0, left.skip, leftPart, left.bottom, X, Y + H - left.bottom);
+    put.Copy(BR, BR.width - rightPart, right.skip, rightPart, right.bottom, X + W - rightPart,
+             Y + H - right.bottom);
   }
   return 1;
 }

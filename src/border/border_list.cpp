@@ -1,5 +1,6 @@
 // The subsystem's list of borders and the small piece helpers shared by construction and drawing.
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 #include "border/border_internal.h"
@@ -10,6 +11,7 @@ namespace qv {
 namespace {
 
 const ProfileEntry kNoEntry{};
+std::atomic<int64_t> workDone{0};
 
 const ProfileEntry& EntryOf(const std::vector<ProfileEntry>& profile, int32_t index) {
   if (index < 0 || size_t(index) >= profile.size()) return kNoEntry;
@@ -18,10 +20,13 @@ const ProfileEntry& EntryOf(const std::vector<ProfileEntry>& profile, int32_t in
 
 }  // namespace
 
+int64_t BorderWorkDone() { return workDone.load(std::memory_order_relaxed); }
+void CountBorderWork() { workDone.fetch_add(1, std::memory_order_relaxed); }
+
 BorderImage* AddBorderImage() {
   SuperBufferLock lock;
   try {
-    BorderImage& border = imageSubSystem.borderImages.emplace_back();
+    BorderImage& border = GetBorderState().borderImages.emplace_back();
     border.magic = kBorderImageMagic;
     return &border;
   } catch (const std::bad_alloc&) {
@@ -32,7 +37,7 @@ BorderImage* AddBorderImage() {
 bool IsBorderImage(const BorderImage* border) {
   if (!border) return false;
   SuperBufferLock lock;
-  for (const BorderImage& b : imageSubSystem.borderImages)
+  for (const BorderImage& b : GetBorderState().borderImages)
     if (&b == border) return b.magic == kBorderImageMagic;
   return false;
 }
@@ -64,6 +69,7 @@ const ProfileEntry& VisibleEntry(const BorderPiece& piece, int32_t index) {
 
 void BlendUnscaled(BufferImage* source, int32_t sourceWidth, int32_t sourceHeight, int32_t sx, int32_t sy,
                    int32_t width, int32_t height, BufferImage* target, int32_t dx, int32_t dy, int32_t alpha) {
+  CountBorderWork();
   if (!source) return;
   if (sx < 0) {
     width += sx;

@@ -1,9 +1,12 @@
 // Region objects over the GDI stand-in's regions.
+#include <algorithm>
+#include <map>
 #include <new>
 #include <vector>
 
 #include "border/border_internal.h"
 #include "border/regions.h"
+#include "gdi/dib.h"
 #include "imagecore/imagecore.h"
 #include "transfer/transfer.h"
 
@@ -45,12 +48,48 @@ int GdiMode(int32_t mode) {
   }
 }
 
-// Subtracts `piece` placed at (px, py) from `result`, leaving the piece where it was.
-void CutOut(MaskObject* result, MaskObject* piece, int32_t px, int32_t py) {
-  OffsetRegion(piece, px, py);
-  CombineRegion(result, result, piece, RegionDiff);
-  OffsetRegion(piece, -px, -py);
-}
+// The cut-outs of a border's outline, collected as rectangles inside the outline's bounds and
+// subtracted in one go: one subtraction per placed piece would cost the square of their number.
+// The pieces' own regions are only read, never moved.
+class CutOuts {
+ public:
+  CutOuts(int64_t width, int64_t height) : width_(width), height_(height) {}
+
+  void Place(MaskObject* piece, int64_t px, int64_t py) {
+    CountBorderWork();
+    for (const win::RECT& r : RectsOf(piece)) {
+      const int64_t left = std::max<int64_t>(r.left + px, 0), top = std::max<int64_t>(r.top + py, 0);
+      const int64_t right = std::min<int64_t>(r.right + px, width_);
+      const int64_t bottom = std::min<int64_t>(r.bottom + py, height_);
+      if (left < right && top < bottom)
+        rects_.push_back({win::LONG(left), win::LONG(top), win::LONG(right), win::LONG(bottom)});
+    }
+  }
+
+  // Subtracts everything placed from `result`; false when the cut-outs could not be made.
+  bool SubtractFrom(win::HRGN result) const {
+    if (rects_.empty()) return true;
+    win::HRGN cut = win::CreateRegionFromRects(rects_.data(), rects_.size());
+    if (!cut) return false;
+    const bool ok = win::CombineRgn(result, result, cut, win::RGN_DIFF) != win::ERROR;
+    win::DeleteObject(cut);
+    return ok;
+  }
+
+ private:
+  const std::vector<win::RECT>& RectsOf(MaskObject* piece) {
+    auto found = pieces_.find(piece);
+    if (found != pieces_.end()) return found->second;
+    std::vector<win::RECT>& rects = pieces_[piece];
+    // A piece that is not a live region cuts nothing.
+    if (win::HRGN region = RegionOf(piece); !region || !win::GetRegionRects(region, rects)) rects.clear();
+    return rects;
+  }
+
+  int64_t width_, height_;
+  std::map<const MaskObject*, std::vector<win::RECT>> pieces_;
+  std::vector<win::RECT> rects_;
+};
 
 }  // namespace
 
@@ -76,6 +115,9 @@ int32_t OffsetRegion(MaskObject* region, int32_t dx, int32_t dy) {
 MaskObject* CreateBorderRegion(BorderImage* border, int32_t width, int32_t height) {
   SuperBufferLock call;  // the border stays what it was checked to be for the whole call
   if (!border || width < 0 || height < 0 || !RegionsAvailable() || !IsBorderImage(border)) return nullptr;
+  // The cut-outs grow with the size; an outline larger than any window or image could show is
+  // refused rather than built for minutes.
+  if (width > kMaxBorderRegionExtent || height > kMaxBorderRegionExtent) return nullptr;
   const BorderPiece* p = border->pieces;
   if (!RegionOf(p[SlotCompanionTopLeft].region)) return nullptr;
   MaskObject* result = CreateRegion(width, height);
@@ -84,26 +126,28 @@ MaskObject* CreateBorderRegion(BorderImage* border, int32_t width, int32_t heigh
   const BorderPiece &BL = p[SlotCompanionBottomLeft], &BR = p[SlotCompanionBottomRight];
   const BorderPiece &top = p[SlotCompanionTop], &left = p[SlotCompanionLeft];
   const BorderPiece &right = p[SlotCompanionRight], &bottom = p[SlotCompanionBottom];
+  const int64_t W = width, H = height;
+  CutOuts cut(W, H);
   // Edge pieces are placed whole from the end of one corner; the first always goes down, and a
   // step of 0 places one. Overlaps into the next corner do not matter to a subtraction.
-  auto along = [](int32_t from, int32_t step, int32_t limit, auto&& place) {
-    int32_t pos = from;
+  auto along = [](int64_t from, int64_t step, int64_t limit, auto&& place) {
+    int64_t pos = from;
     do {
       place(pos);
       if (step <= 0) break;
       pos += step;
     } while (pos < limit);
   };
-  CutOut(result, TL.region, 0, 0);
-  along(TL.width, top.width, width - TR.width, [&](int32_t px) { CutOut(result, top.region, px, 0); });
-  CutOut(result, TR.region, width - TR.width, 0);
-  along(TL.height, left.height, height - BL.height, [&](int32_t py) { CutOut(result, left.region, 0, py); });
-  along(TR.height, right.height, height - BR.height,
-        [&](int32_t py) { CutOut(result, right.region, width - right.width, py); });
-  CutOut(result, BL.region, 0, height - BL.height);
-  along(BL.width, bottom.width, width - BR.width,
-        [&](int32_t px) { CutOut(result, bottom.region, px, height - bottom.height); });
-  CutOut(result, BR.region, width - BR.width, height - BR.height);
+  cut.Place(TL.region, 0, 0);
+  along(TL.width, top.width, W - TR.width, [&](int64_t px) { cut.Place(top.region, px, 0); });
+  cut.Place(TR.region, W - TR.width, 0);
+  along(TL.height, left.height, H - BL.height, [&](int64_t py) { cut.Place(left.region, 0, py); });
+  along(TR.height, right.height, H - BR.height, [&](int64_t py) { cut.Place(right.region, W - right.width, py); });
+  cut.Place(BL.region, 0, H - BL.height);
+  along(BL.width, bottom.width, W - BR.width, [&](int64_t px) { cut.Place(bottom.region, px, H - bottom.height); });
+  cut.Place(BR.region, W - BR.width, H - BR.height);
+  // A failed subtraction leaves the full rectangle, as a piece that cannot be placed would.
+  cut.SubtractFrom(result->region);
   return result;
 }
 
@@ -126,13 +170,7 @@ MaskObject* CreateRegionFromTransparency(BufferImage* image) {
   win::HBITMAP bitmap = BufferImageToBitmap(image);
   if (!bitmap) return nullptr;
   const int32_t w = image->width, h = image->height;
-  win::BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;  // top-down
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = win::BI_RGB;
+  win::BITMAPINFO bi = win::DIBInfo(w, h, 32, true);  // top-down
   std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
   const bool read = win::GetDIBits(nullptr, bitmap, 0, win::UINT(h), pixels.data(), &bi, win::DIB_RGB_COLORS) == h;
   win::DeleteObject(bitmap);

@@ -32,7 +32,9 @@ int32_t OffsetRegion(MaskObject* region, int32_t dx, int32_t dy);
 
 // The outer shape of `border` drawn at width x height: the full rectangle with the transparent
 // parts of the border's companion pieces cut out, the edge pieces repeated along their edges.
-// Needs a border made by CreateBorderImageFromRect with a companion. A new region, or nullptr.
+// Needs a border made by CreateBorderImageFromRect with a companion. A new region, or nullptr
+// (also for a width or height above kMaxBorderRegionExtent).
+constexpr int32_t kMaxBorderRegionExtent = 1 << 16;
 MaskObject* CreateBorderRegion(BorderImage* border, int32_t width, int32_t height);
 
 // Deletes the region and takes it out of `masks`; the handle is dead afterwards. 1, or 0 for

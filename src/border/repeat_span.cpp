@@ -3,6 +3,7 @@
 // The candidate pairs are visited in the order a stable sort by distance (longest first) would
 // give them, so no list of pairs is kept: a side n lines long has up to n * n / 2 pairs, which
 // for large pictures is far more memory than the picture itself.
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -45,7 +46,9 @@ std::vector<ProfileEntry> BuildBandProfile(const AlphaGrid& grid, const BorderBa
   return profile;
 }
 
-bool LinesMatch(const ProfileEntry& a, const ProfileEntry& b, int32_t alphaTolerance, int32_t positionTolerance) {
+// Tolerances are 64-bit so that widening them level by level cannot overflow, whatever the
+// caller started with.
+bool LinesMatch(const ProfileEntry& a, const ProfileEntry& b, int64_t alphaTolerance, int64_t positionTolerance) {
   return std::abs(a.first - b.first) <= positionTolerance &&
          std::abs(int32_t(a.firstAlpha) - int32_t(b.firstAlpha)) <= alphaTolerance && a.last == b.last &&
          std::abs(int32_t(a.lastAlpha) - int32_t(b.lastAlpha)) <= alphaTolerance;
@@ -58,7 +61,7 @@ struct Choice {
 
 // Walks the candidates longest first, equal distances in ascending start order (the order in
 // which the pairs were found), and picks one the same way a sorted list would.
-Choice ChooseCandidate(const std::vector<ProfileEntry>& profile, int32_t alphaTolerance, int32_t positionTolerance) {
+Choice ChooseCandidate(const std::vector<ProfileEntry>& profile, int64_t alphaTolerance, int64_t positionTolerance) {
   const int32_t n = int32_t(profile.size());
   auto thickness = [&](int32_t i) { return int64_t(std::abs(profile[size_t(i)].first - profile[size_t(i)].last)); };
   auto forEach = [&](auto&& visit) {
@@ -94,41 +97,41 @@ Choice ChooseCandidate(const std::vector<ProfileEntry>& profile, int32_t alphaTo
   return thin.found ? thin : last;
 }
 
-void FindRepeatSpanIn(const AlphaGrid& grid, BorderBand* band, int32_t axis, int32_t alphaTolerance,
-                      int32_t positionTolerance, int32_t depth) {
-  ++depth;
-  if (depth == 2) {
-    alphaTolerance = 1;
-    positionTolerance = 1;
-  } else if (depth == 3) {
-    alphaTolerance = 2;
-  } else if (depth >= 4) {
-    alphaTolerance += 10;
-  }
-  Choice choice;
-  {
-    std::vector<ProfileEntry> profile = BuildBandProfile(grid, *band, axis);
-    choice = ChooseCandidate(profile, alphaTolerance, positionTolerance);
-  }
-  const bool mayWiden = depth < kLastLevel;
-  if (!choice.found) {
-    if (mayWiden) FindRepeatSpanIn(grid, band, axis, alphaTolerance, positionTolerance, depth);
-    return;
-  }
-  // A span covering at most a quarter of the picture is likely a detail inside a cap; look
-  // again with looser matching before settling for it.
+// The search widens its tolerances level by level until it accepts a span or passes the last
+// level; a loop rather than the recursion it stands for, so no depth can exhaust the stack.
+void FindRepeatSpanIn(const AlphaGrid& grid, BorderBand* band, int32_t axis, int64_t alphaTolerance,
+                      int64_t positionTolerance, int32_t depth) {
+  // The band stays as it is until a span is accepted, so its profile is the same at every level.
+  const std::vector<ProfileEntry> profile = BuildBandProfile(grid, *band, axis);
   const int32_t extent = axis == 0 ? grid.width() : grid.height();
-  if ((100.0 / extent) * choice.distance <= 25.0 && mayWiden) {
-    FindRepeatSpanIn(grid, band, axis, alphaTolerance, positionTolerance, depth);
+  for (;;) {
+    ++depth;
+    if (depth == 2) {
+      alphaTolerance = 1;
+      positionTolerance = 1;
+    } else if (depth == 3) {
+      alphaTolerance = 2;
+    } else if (depth >= 4) {
+      alphaTolerance += 10;
+    }
+    const Choice choice = ChooseCandidate(profile, alphaTolerance, positionTolerance);
+    const bool mayWiden = depth < kLastLevel;
+    if (!choice.found) {
+      if (mayWiden) continue;
+      return;
+    }
+    // A span covering at most a quarter of the picture is likely a detail inside a cap; look
+    // again with looser matching before settling for it.
+    if ((100.0 / extent) * choice.distance <= 25.0 && mayWiden) continue;
+    const int32_t base = axis == 0 ? band->x1 : band->y1;
+    if (axis == 0) {
+      band->x1 = base + choice.start;
+      band->x2 = base + choice.start + choice.distance;
+    } else {
+      band->y1 = base + choice.start;
+      band->y2 = base + choice.start + choice.distance;
+    }
     return;
-  }
-  const int32_t base = axis == 0 ? band->x1 : band->y1;
-  if (axis == 0) {
-    band->x1 = base + choice.start;
-    band->x2 = base + choice.start + choice.distance;
-  } else {
-    band->y1 = base + choice.start;
-    band->y2 = base + choice.start + choice.distance;
   }
 }
 
@@ -143,7 +146,8 @@ void FindRepeatSpan(const uint8_t* bottomUp, int32_t width, int32_t height, Bord
   const int32_t acrossFrom = axis == 0 ? band->y1 : band->x1, acrossTo = axis == 0 ? band->y2 : band->x2;
   const int32_t along = axis == 0 ? width : height, across = axis == 0 ? height : width;
   if (alongFrom < -1 || alongTo > along || acrossFrom < -1 || acrossTo > across) return;
-  if (depth < 0) depth = 0;
+  // Every level from the last on searches alike, so a deeper start changes nothing.
+  depth = std::clamp(depth, 0, kLastLevel);
   FindRepeatSpanIn(AlphaGrid(bottomUp, width, height), band, axis, alphaTolerance, positionTolerance, depth);
 }
 

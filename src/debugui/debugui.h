@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "win32/user.h"
+#include "user/user.h"
 
 namespace qv {
 

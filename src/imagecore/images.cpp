@@ -1,6 +1,7 @@
 // BufferImage handles: creation, freeing, clearing and single-pixel reads.
 #include "imagecore/imagecore.h"
-#include "win32/icons.h"  // DestroyIcon
+#include "imagecore/imagecore_internal.h"
+#include "user/icons.h"  // DestroyIcon
 
 namespace qv {
 

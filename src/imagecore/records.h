@@ -16,7 +16,7 @@
 #include "d2d/d2d.h"        // D2DRef
 #include "gdi/gdi.h"        // HDC, HBITMAP, HRGN, RECT, GdiAlphaBlendProc
 #include "runtime/image.h"  // rt::ImageHandle
-#include "win32/kernel.h"   // CRITICAL_SECTION, HMODULE
+#include "kernel/kernel.h"   // CRITICAL_SECTION, HMODULE
 
 namespace qv {
 
@@ -153,22 +153,18 @@ struct ImageSubSystem {
   RenderingDriver driver = DriverGDI;
   // Nesting depth of open drawing batches; a plain counter, changed by the drawing thread only.
   std::int32_t batchDepth = 0;
+  // Counts InitImageSubSystem calls: state kept by the folders above (borders and their scratch
+  // images) is dropped when it was made before the latest one.
+  std::uint64_t starts = 0;
   win::CRITICAL_SECTION mutex{nullptr};  // SuperBufferMutex, re-entrant
   std::list<SuperBuffer> superBuffers;   // oldest first
   std::list<BufferImage> bufferImages;
   std::list<MaskObject> masks;
-  std::list<BorderImage> borderImages;   // element type completed by border/border.h
   D2DRef d2dTarget = 0;                  // the DC render target, parent of every Direct2D surface
   win::HMODULE gdi32 = nullptr;
   win::GdiAlphaBlendProc gdiAlphaBlend = nullptr;
   std::string imageFolder;               // LoadBufferImage's prefix; read and written unlocked
   rt::ImageHandle fillScratch = 0;
-  BufferImage* squeezeScratch = nullptr;
-  std::int32_t squeezeScratchWidth = 0;
-  std::int32_t squeezeScratchHeight = 0;
-  BufferImage* edgeScratch = nullptr;
-  std::int32_t edgeScratchWidth = 0;
-  std::int32_t edgeScratchHeight = 0;
   std::int32_t debugSelectedIndex = 0;
   // "SuperBuffer Memory Dump: Index ", "SuperBuffer List: Rendering Driver = ", "Status: "
   std::array<std::string, 3> debugTexts;

@@ -1,6 +1,6 @@
 // The global state, driver choice, initialisation, drawing batches and start-up.
-#include "border/border.h"  // completes BorderImage for the borderImages list
 #include "imagecore/imagecore.h"
+#include "imagecore/imagecore_internal.h"
 
 namespace qv {
 
@@ -16,17 +16,6 @@ void ReleaseMaskObject(const MaskObject& mask) {
 }
 
 bool direct2DStarted = false;
-
-// Borders from before a re-initialisation are kept back, cleared, for a while, so that no new
-// border takes the address of one a caller may still hold.
-constexpr std::size_t kRetiredBorderLimit = 256;
-std::list<BorderImage> retiredBorders;
-
-void RetireBorders(std::list<BorderImage>& borders) {
-  for (BorderImage& border : borders) border = BorderImage{};
-  retiredBorders.splice(retiredBorders.end(), borders);
-  while (retiredBorders.size() > kRetiredBorderLimit) retiredBorders.pop_front();
-}
 
 }  // namespace
 
@@ -55,14 +44,10 @@ std::int32_t InitImageSubSystem() {
 
   // Handles from before stay dead: their records are retired, not reused.
   RetireAllImages();
-  // The scratch images were elements of bufferImages; they must not dangle.
-  s.squeezeScratch = nullptr;
-  s.squeezeScratchWidth = s.squeezeScratchHeight = 0;
-  s.edgeScratch = nullptr;
-  s.edgeScratchWidth = s.edgeScratchHeight = 0;
+  // Borders and their scratch images (elements of bufferImages) go with this count.
+  s.starts += 1;
   for (const MaskObject& mask : s.masks) ReleaseMaskObject(mask);
   s.masks.clear();
-  RetireBorders(s.borderImages);
 
   while (!s.superBuffers.empty()) FreeSuperBuffer(&s.superBuffers.front());
 
@@ -114,7 +99,7 @@ std::int32_t LowWord(std::int32_t value) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) & 0xFFFFu);
 }
 
-std::int32_t StartImageSubSystem(std::int32_t driver) {
+void StartImageBackEnds() {
   ImageSubSystem& s = imageSubSystem;
 
   win::HMODULE previous = s.gdi32;
@@ -137,13 +122,21 @@ std::int32_t StartImageSubSystem(std::int32_t driver) {
     }
     if (!s.d2dTarget) s.d2dTarget = _D2D_CreateRenderTarget(1, 0, 0, 0, 0, nullptr);
   }
+}
 
+std::int32_t SelectImageDriver(std::int32_t driver) {
+  ImageSubSystem& s = imageSubSystem;
   // A batch left open by an earlier run must not leak into this one.
   s.batchDepth = 0;
   s.driver = DriverNone;
   SetRenderingDriver(driver);
   InitImageSubSystem();
   return s.driver;
+}
+
+std::int32_t StartImageSubSystem(std::int32_t driver) {
+  StartImageBackEnds();
+  return SelectImageDriver(driver);
 }
 
 }  // namespace qv

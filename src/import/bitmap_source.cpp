@@ -3,15 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "win32/icons.h"
+#include "user/icons.h"
 
 namespace qv::detail {
 
 namespace {
-
-int32_t PaddedStride(int32_t width, int32_t bitsPerPixel) {
-  return int32_t(((int64_t(width) * bitsPerPixel + 31) / 32) * 4);
-}
 
 bool QueryBitmap(win::HBITMAP bitmap, win::BITMAP& bm) {
   if (!bitmap) return false;
@@ -35,32 +31,18 @@ void FitMask(std::vector<uint8_t>& mask, int32_t mw, int32_t mh, int32_t w, int3
 
 }  // namespace
 
-bool ReadBitmapRows(win::HBITMAP bitmap, int32_t bitsPerPixel, int32_t width, int32_t height,
-                      std::vector<uint8_t>& out) {
-  out.clear();
-  if (!bitmap || width < 1 || height < 1) return false;
-  const int32_t stride = PaddedStride(width, bitsPerPixel);
-  const uint64_t bytes = uint64_t(stride) * uint64_t(height);
-  if (bytes > (uint64_t{1} << 30)) return false;
-  win::BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;  // bottom-up rows
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = win::WORD(bitsPerPixel);
-  info.bmiHeader.biCompression = win::BI_RGB;
-  info.bmiHeader.biSizeImage = win::DWORD(bytes);
-  out.assign(size_t(bytes), 0);
-  win::HDC dc = win::CreateCompatibleDC(nullptr);
-  const int rows = win::GetDIBits(dc, bitmap, 0, win::UINT(height), out.data(), &info,
-                                  win::DIB_RGB_COLORS);
-  if (dc) win::DeleteDC(dc);
-  if (rows != height) {
-    out.clear();
-    return false;
+namespace {
+
+bool AnyAlpha(const BitmapSource& s) {
+  for (int32_t j = 0; j < s.height; ++j) {
+    const uint8_t* row = s.Row(j);
+    for (int32_t i = 0; i < s.width; ++i)
+      if (row[i * 4 + 3] != 0) return true;
   }
-  return true;
+  return false;
 }
+
+}  // namespace
 
 bool ReadBitmapSource(win::HANDLE handle, BitmapSource& out) {
   out = BitmapSource{};
@@ -85,6 +67,7 @@ bool ReadBitmapSource(win::HANDLE handle, BitmapSource& out) {
       out.bitsPerPixel = cbm.bmBitsPixel == 32 ? 32 : 24;
       out.stride = PaddedStride(out.width, out.bitsPerPixel);
       ok = ReadBitmapRows(colour, out.bitsPerPixel, out.width, out.height, out.pixels);
+      if (ok && out.bitsPerPixel == 32) out.colourHasAlpha = AnyAlpha(out);
       if (ok && haveMask) {
         ok = ReadBitmapRows(maskBitmap, 32, mbm.bmWidth, mbm.bmHeight, out.mask);
         if (ok) FitMask(out.mask, mbm.bmWidth, mbm.bmHeight, out.width, out.height);
@@ -123,7 +106,7 @@ bool ReadBitmapSource(win::HANDLE handle, BitmapSource& out) {
 
 }  // namespace qv::detail
 
-#include "win32/imagelist.h"
+#include "user/imagelist.h"
 
 namespace qv::detail {
 

@@ -1,10 +1,11 @@
-// The 32-bit conversion of the loader and the alpha mask export. The conversion is described as
+// The 32-bit conversion of the loader. The conversion is described as
 // one plotted pixel at a time; these loops write the same bytes straight into the new image's
 // pixel memory (tests keep the plotted form as the reference).
 #include <cstring>
 
 #include "import/bitmap_source.h"
 #include "import/import.h"
+#include "import/import_internal.h"
 
 namespace qv {
 
@@ -54,30 +55,6 @@ win::HBITMAP ConvertTo32BitBitmap(win::HANDLE handle, bool premultiply) {
     }
   }
   return DetachAndFree(image);
-}
-
-rt::ImageHandle BitmapToAlphaMask(win::HBITMAP bitmap) {
-  win::BITMAP bm{};
-  if (!bitmap || !win::GetObjectA(bitmap, sizeof(bm), &bm)) return 0;
-  if (bm.bmWidth <= 0 || bm.bmHeight <= 0) return 0;
-  // Only a 32-bit bitmap has alpha bytes; reading other depths as 32 bits keeps the loop within
-  // its rows and gives what GDI's conversion gives them.
-  std::vector<uint8_t> pixels;
-  if (!detail::ReadBitmapRows(bitmap, 32, bm.bmWidth, bm.bmHeight, pixels)) return 0;
-  rt::ImageHandle image = rt::CreateImage(bm.bmWidth, bm.bmHeight, 32);
-  rt::ImagePixels px;
-  if (!image || !rt::GetImagePixels(image, px)) {
-    rt::FreeImage(image);
-    return 0;
-  }
-  const size_t rowBytes = size_t(bm.bmWidth) * 4;
-  for (int32_t j = 0; j < bm.bmHeight; ++j) {
-    const uint8_t* in = pixels.data() + size_t(j) * rowBytes;
-    uint8_t* out = StoredRow(px, bm.bmHeight - 1 - j);
-    std::memset(out, 0, rowBytes);
-    for (int32_t i = 0; i < bm.bmWidth; ++i) out[i * 4 + 3] = in[i * 4 + 3];
-  }
-  return image;
 }
 
 }  // namespace qv

@@ -6,7 +6,7 @@
 #include "import/bitmap_source.h"
 #include "import/icon_pixel.h"
 #include "runtime/image.h"
-#include "win32/icons.h"
+#include "user/icons.h"
 
 namespace qv {
 

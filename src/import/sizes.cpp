@@ -2,7 +2,7 @@
 #include "imagecore/imagecore.h"
 #include "import/import.h"
 #include "transfer/transfer.h"
-#include "win32/icons.h"
+#include "user/icons.h"
 
 namespace qv {
 

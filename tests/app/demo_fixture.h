@@ -18,7 +18,7 @@
 #include "runtime/snapshot.h"
 #include "runtime/window.h"
 #include "runtime/window_input.h"
-#include "win32/user.h"
+#include "user/user.h"
 
 namespace qv::testing {
 
@@ -77,12 +77,19 @@ inline std::filesystem::path WriteDemoPictures() {
   return folder;
 }
 
+struct DemoRun {
+  std::string pictureFolder;             // empty: the pictures of WriteDemoPictures
+  int32_t commandLineDriver = -1;        // as `--driver` gives it; -1 shows the dialog
+  std::vector<std::string>* reported = nullptr;  // collects the lines for standard error
+};
+
 // Plays `user` on a thread of its own while the demo runs here, on the test's thread, which owns
 // the windows. Returns the exit code ShutdownDemo gave, or -1 when it never came.
-inline int RunDemoWith(const std::function<void()>& user) {
-  SetBufferImageFolder(WriteDemoPictures().string());
+inline int RunDemoWith(const std::function<void()>& user, const DemoRun& run = {}) {
+  SetBufferImageFolder(run.pictureFolder.empty() ? WriteDemoPictures().string() : run.pictureFolder);
   ResetAppState();
   Hooks().exitProcess = [](int code) { throw DemoExit{code}; };
+  if (run.reported) Hooks().report = [lines = run.reported](const std::string& line) { lines->push_back(line); };
   std::thread userThread([&] {
     user();
     // Whatever happened, let the demo end.
@@ -91,7 +98,7 @@ inline int RunDemoWith(const std::function<void()>& user) {
   });
   int code = -1;
   try {
-    DemoMain();
+    DemoMain(run.commandLineDriver);
   } catch (const DemoExit& exit) {
     code = exit.code;
   }

@@ -5,7 +5,7 @@
 #include "app/startup.h"
 #include "demo_fixture.h"
 #include "imagecore/imagecore.h"
-#include "win32/kernel.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 namespace {

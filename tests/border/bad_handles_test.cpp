@@ -15,7 +15,7 @@
 #include "border_fixture.h"
 #include "imagecore/support.h"
 #include "import/import.h"
-#include "import/layers.h"
+#include "layers/layers.h"
 #include "transfer/transfer.h"
 
 namespace qv::bordertest {

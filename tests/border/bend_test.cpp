@@ -128,22 +128,22 @@ TEST_P(BorderBending, ScratchImagesOnlyGrow) {
   const BorderPiece start = StartCap(4), end = EndCap(4);
   const BorderPiece span = MakePiece(KindTopSpan, Picture(12, 6, kGreen));
   SqueezeBorderEdge(0, 0, 40, 8, nullptr, start, end, target, 255);
-  BufferImage* first = imageSubSystem.squeezeScratch;
+  BufferImage* first = GetBorderState().squeezeScratch;
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(imageSubSystem.squeezeScratchWidth, 40);
-  EXPECT_EQ(imageSubSystem.squeezeScratchHeight, 8);
+  EXPECT_EQ(GetBorderState().squeezeScratchWidth, 40);
+  EXPECT_EQ(GetBorderState().squeezeScratchHeight, 8);
   SqueezeBorderEdge(0, 0, 20, 8, nullptr, start, end, target, 255);
-  EXPECT_EQ(imageSubSystem.squeezeScratch, first);
+  EXPECT_EQ(GetBorderState().squeezeScratch, first);
   // Growing replaces the scratch: one image freed, one made.
   const size_t images = imageSubSystem.bufferImages.size();
   SqueezeBorderEdge(0, 0, 20, 12, nullptr, start, end, target, 255);
-  EXPECT_EQ(imageSubSystem.squeezeScratchWidth, 40);
-  EXPECT_EQ(imageSubSystem.squeezeScratchHeight, 12);
+  EXPECT_EQ(GetBorderState().squeezeScratchWidth, 40);
+  EXPECT_EQ(GetBorderState().squeezeScratchHeight, 12);
   EXPECT_EQ(imageSubSystem.bufferImages.size(), images);
-  EXPECT_EQ(imageSubSystem.squeezeScratch->width, 40);
+  EXPECT_EQ(GetBorderState().squeezeScratch->width, 40);
   FinishBorderEdge(0, 0, 0, 0, 3, 6, span, end, target, 255);
-  EXPECT_EQ(imageSubSystem.edgeScratchWidth, 12);
-  EXPECT_EQ(imageSubSystem.edgeScratchHeight, 6);
+  EXPECT_EQ(GetBorderState().edgeScratchWidth, 12);
+  EXPECT_EQ(GetBorderState().edgeScratchHeight, 6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, BorderBending, ::testing::Values(DriverGDI, DriverDirect2D), DriverName);

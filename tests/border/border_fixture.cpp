@@ -1,8 +1,12 @@
 #include "border_fixture.h"
 
+#include "border/border_internal.h"
+#include "gdi/dib.h"
 #include "gdi/gdi.h"
 #include "import/import.h"
-#include "win32/kernel.h"
+#include "import/import_internal.h"
+#include "kernel/kernel.h"
+#include "transfer/transfer.h"
 
 namespace qv::bordertest {
 
@@ -26,14 +30,9 @@ std::vector<uint8_t> BottomUp(const Picture& p) {
 }
 
 BufferImage* MakeImage(const Picture& p) {
-  win::BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = p.width;
-  info.bmiHeader.biHeight = p.height;  // bottom-up, as BottomUp lays it out
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
-  win::HBITMAP bitmap = win::CreateDIBSection(nullptr, &info, win::DIB_RGB_COLORS, &bits, nullptr, 0);
+  // bottom-up, as BottomUp lays it out
+  win::HBITMAP bitmap = win::CreateDIB32(p.width, p.height, false, &bits);
   EXPECT_NE(bitmap, nullptr);
   if (!bitmap) return nullptr;
   std::vector<uint8_t> bytes = BottomUp(p);
@@ -47,8 +46,23 @@ BufferImage* MakeImage(const Picture& p) {
 Picture ReadImage(BufferImage* image) {
   if (!image) return {};
   Picture p(image->width, image->height);
-  for (int32_t y = 0; y < p.height; ++y)
-    for (int32_t x = 0; x < p.width; ++x) p.at(x, y) = GetBufferImagePixel(image, x, y);
+  // One export instead of a locked call per pixel: the same stored pixels, much faster.
+  win::HBITMAP bitmap = BufferImageToBitmap(image);
+  EXPECT_NE(bitmap, nullptr);
+  if (!bitmap) return p;
+  win::BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = p.width;
+  info.bmiHeader.biHeight = -p.height;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = win::BI_RGB;
+  std::vector<uint8_t> bytes(p.pixels.size() * 4);
+  const int read = win::GetDIBits(nullptr, bitmap, 0, win::UINT(p.height), bytes.data(), &info, win::DIB_RGB_COLORS);
+  win::DeleteObject(bitmap);
+  EXPECT_EQ(read, p.height);
+  for (size_t i = 0; i < p.pixels.size(); ++i)
+    p.pixels[i] = Rgba(bytes[i * 4 + 2], bytes[i * 4 + 1], bytes[i * 4], bytes[i * 4 + 3]);
   return p;
 }
 

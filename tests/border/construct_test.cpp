@@ -144,7 +144,7 @@ TEST_P(BorderConstruction, FailuresLeaveNoBorderAndNoImage) {
   const BorderMargins good{17, 17, 17, 17}, negative{17, -1, 17, 17};
   const BorderMargins endGood{25, 19, 25, 19}, endWide{25, 103, 25, 19};  // 17 + 103 >= 120
   const size_t images = imageSubSystem.bufferImages.size();
-  const size_t borders = imageSubSystem.borderImages.size();
+  const size_t borders = GetBorderState().borderImages.size();
   EXPECT_EQ(CreateBorderImage(nullptr, 0, nullptr, nullptr, 0), nullptr);
   EXPECT_EQ(CreateBorderImage(reinterpret_cast<BufferImage*>(const_cast<Picture*>(&frame)), 0, nullptr, nullptr, 0), nullptr);
   EXPECT_EQ(CreateBorderImage(image, 0, &good, nullptr, 0), nullptr);
@@ -154,7 +154,7 @@ TEST_P(BorderConstruction, FailuresLeaveNoBorderAndNoImage) {
   EXPECT_EQ(CreateBorderImage(centred, 0, nullptr, nullptr, 0), nullptr);
   EXPECT_EQ(CreateBorderImage(clear, 0, nullptr, nullptr, 0), nullptr);
   EXPECT_EQ(imageSubSystem.bufferImages.size(), images);
-  EXPECT_EQ(imageSubSystem.borderImages.size(), borders);
+  EXPECT_EQ(GetBorderState().borderImages.size(), borders);
   EXPECT_TRUE(ReadImage(image) == frame);
   EXPECT_FALSE(IsBorderImage(nullptr));
   EXPECT_FALSE(IsBorderImage(reinterpret_cast<const BorderImage*>(&frame)));

@@ -83,24 +83,27 @@ TEST(Handles, WrongKindFails) {
 }
 
 TEST(Handles, ObjectsOfOtherKindsShareTheTable) {
+  const ObjectKind iconKind = RegisterObjectKind();
+  ASSERT_NE(iconKind, ObjectKind::None);
+  EXPECT_NE(RegisterObjectKind(), iconKind);  // every caller gets a kind of its own
   bool destroyed = false;
-  const uintptr_t icon = RegisterObject(ObjectKind::Icon, std::make_unique<FakeIcon>(&destroyed));
+  const uintptr_t icon = RegisterObject(iconKind, std::make_unique<FakeIcon>(&destroyed));
   ASSERT_NE(icon, 0u);
-  EXPECT_NE(LookupObject(icon, ObjectKind::Icon), nullptr);
+  EXPECT_NE(LookupObject(icon, iconKind), nullptr);
   EXPECT_EQ(LookupObject(icon, ObjectKind::Bitmap), nullptr);
-  EXPECT_EQ(KindOfObject(icon), ObjectKind::Icon);
+  EXPECT_EQ(KindOfObject(icon), iconKind);
   EXPECT_FALSE(DeleteObject(reinterpret_cast<HGDIOBJ>(icon)));  // icons go through DestroyIcon
   EXPECT_EQ(GetObjectType(reinterpret_cast<HGDIOBJ>(icon)), 0u);
 
   Surface s(1, 1);
-  EXPECT_FALSE(RemoveObject(reinterpret_cast<uintptr_t>(s.bitmap), ObjectKind::Icon));
+  EXPECT_FALSE(RemoveObject(reinterpret_cast<uintptr_t>(s.bitmap), iconKind));
   BITMAP bm;
   EXPECT_NE(GetObjectA(s.bitmap, sizeof bm, &bm), 0);
 
   EXPECT_FALSE(destroyed);
-  EXPECT_TRUE(RemoveObject(icon, ObjectKind::Icon));
+  EXPECT_TRUE(RemoveObject(icon, iconKind));
   EXPECT_TRUE(destroyed);
-  EXPECT_FALSE(RemoveObject(icon, ObjectKind::Icon));
+  EXPECT_FALSE(RemoveObject(icon, iconKind));
   EXPECT_EQ(KindOfObject(icon), ObjectKind::None);
 }
 

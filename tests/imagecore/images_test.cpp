@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "imagecore/support.h"
-#include "win32/icons.h"
+#include "user/icons.h"
 
 namespace qv {
 namespace {

@@ -1,15 +1,19 @@
 // The 32-bit conversion against its one-pixel-at-a-time form, the alpha mask export, and images
 // made from bitmaps, device contexts and runtime images.
 #include "import/bitmap_source.h"
+#include "import/import_internal.h"
 #include "import_fixture.h"
 #include "runtime/draw.h"
-#include "win32/icons.h"
+#include "transfer/transfer.h"
+#include "transfer/transfer_internal.h"
+#include "user/icons.h"
 
 namespace qv::testing {
 namespace {
 
 // The conversion as described: every pixel plotted through the runtime's drawing with all four
-// channels replaced, buffer row j landing on image row height - 1 - j.
+// channels replaced, buffer row j landing on image row height - 1 - j. The mask decides a 32-bit
+// pixel's alpha only when the colour bitmap has no alpha at all.
 win::HBITMAP ReferenceConvert(win::HANDLE handle, bool premultiply) {
   detail::BitmapSource src;
   if (!detail::ReadBitmapSource(handle, src)) return nullptr;
@@ -22,7 +26,7 @@ win::HBITMAP ReferenceConvert(win::HANDLE handle, bool premultiply) {
     for (int32_t i = 0; i < src.width; ++i, px += step) {
       uint32_t b = px[0], g = px[1], r = px[2];
       uint32_t a = src.bitsPerPixel == 32 ? px[3] : (src.HasMask() ? 0 : 255);
-      if (a == 0 && src.HasMask()) a = src.MaskByte(i, j) == 0 ? 255 : 0;
+      if (a == 0 && src.HasMask() && !src.colourHasAlpha) a = src.MaskByte(i, j) == 0 ? 255 : 0;
       if (premultiply) {
         r = r * a / 255;
         g = g * a / 255;

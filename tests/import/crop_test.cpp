@@ -1,7 +1,8 @@
 // Size queries, sub-image copies and crops, with the crop checked against its pixel-by-pixel
 // scans.
+#include "import/import_internal.h"
 #include "import_fixture.h"
-#include "win32/icons.h"
+#include "user/icons.h"
 
 namespace qv::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include "import/icon_pixel.h"
 #include "import_fixture.h"
 #include "runtime/draw.h"
-#include "win32/icons.h"
+#include "user/icons.h"
 
 namespace qv::testing {
 namespace {

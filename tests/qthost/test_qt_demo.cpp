@@ -8,40 +8,18 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QWidget>
-#include <functional>
 
 #include "app/demo_fixture.h"
 #include "debugui/debugui.h"
+#include "qt_demo_support.h"
 #include "runtime/qt/qt_host.h"
 
 namespace {
 
-using qv::testing::WaitUntil;
-
-void OnGui(const std::function<void()>& f) { QMetaObject::invokeMethod(qApp, f, Qt::BlockingQueuedConnection); }
-
-// Polls `check` on the GUI thread for up to ten seconds.
-bool GuiEventually(const std::function<bool()>& check) {
-  return WaitUntil([&] {
-    bool ok = false;
-    OnGui([&] { ok = check(); });
-    return ok;
-  }, 10000);
-}
-
-QWidget* TopLevelStartingWith(const QString& title) {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible() && w->windowTitle().startsWith(title)) return w;
-  return nullptr;
-}
-
-template <class T>
-T* ChildWithText(QWidget* top, const QString& text) {
-  if (!top) return nullptr;
-  for (T* c : top->findChildren<T*>())
-    if (c->text() == text) return c;
-  return nullptr;
-}
+using qv::testing::ChildWithText;
+using qv::testing::GuiEventually;
+using qv::testing::OnGui;
+using qv::testing::TopLevelStartingWith;
 
 void PlayOnWidgets() {
   // The driver dialog: GDI chosen, Direct2D greyed out; "Okay" is pressed on the widget.

@@ -17,7 +17,7 @@
 #include "gdi/gdi.h"
 #include "runtime/qt/qt_host.h"
 #include "runtime/window.h"
-#include "win32/user.h"
+#include "user/user.h"
 
 namespace {
 

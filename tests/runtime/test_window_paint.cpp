@@ -7,7 +7,7 @@
 #include "runtime/window.h"
 #include "runtime/window_input.h"
 #include "test_window_fixture.h"
-#include "win32/user.h"
+#include "user/user.h"
 
 using windowtest::Drain;
 using windowtest::Eventually;

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "runtime/qt/window_manager_hints.h"
 #include "runtime/window_input.h"
 
 namespace rt::qthost {
@@ -77,6 +78,11 @@ void HostWindow::Apply(const WindowModel& m) {
     it = gadgets_.erase(it);
   }
   ApplyStatusBars(m);
+  if (hintsStale_) {
+    // After the flags and sizes Qt wrote, and before the window manager maps the window.
+    TellWindowManager(this, m.flags);
+    hintsStale_ = false;
+  }
   if (!isVisible()) show();
   update();
   ReportGeometry();  // the decoration is Qt's (or the window manager's), not the headless guess
@@ -95,6 +101,7 @@ void HostWindow::ApplyFlags(const WindowModel& m) {
   if (m.sticky) f |= Qt::WindowStaysOnTopHint;
   const bool wasVisible = isVisible();
   setWindowFlags(f);  // hides the widget
+  hintsStale_ = true;  // Qt has written its own window manager hints again
   if (wasVisible) show();
 }
 

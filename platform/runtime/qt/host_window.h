@@ -46,6 +46,7 @@ class HostWindow : public QWidget {
   bool sticky_ = false;
   int appliedX_ = INT32_MIN, appliedY_ = INT32_MIN, appliedW_ = -1, appliedH_ = -1;
   bool applying_ = false;  // changes made while mirroring are not the user's
+  bool hintsStale_ = false;  // the window manager still has Qt's hints, not the flags' own
   std::shared_ptr<detail::ShownFrame> shown_;
   std::map<int, GadgetWidget> gadgets_;
   QWidget* statusStrip_ = nullptr;

@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "runtime/host.h"
+#include "runtime/qt/display_probe.h"
+#include "runtime/qt/host_look.h"
 #include "runtime/qt/host_window.h"
 
 namespace rt {
@@ -75,7 +77,7 @@ bool RunAsDisplayHost(int argc, char** argv, ProgramMain programMain, int* exitC
 
 }  // namespace
 
-void UseQtHost() { SetDisplayHostRunner(&RunAsDisplayHost); }
+void UseQtHost() { SetDisplayHostRunner(&RunAsDisplayHost, &qthost::CanOpenQtDisplayHere); }
 
 int RunUnderQtHost(int argc, char** argv, ProgramMain programMain) {
   if (QCoreApplication::instance() || !programMain) return -1;
@@ -83,6 +85,7 @@ int RunUnderQtHost(int argc, char** argv, ProgramMain programMain) {
   qtArgc = argc;
   QApplication app(qtArgc, argv);
   QApplication::setQuitOnLastWindowClosed(false);  // the program ends, not its windows
+  qthost::ApplyHostLook();
   if (QScreen* screen = QGuiApplication::primaryScreen())
     ReportScreenSize(screen->size().width(), screen->size().height());
   int code = 0;

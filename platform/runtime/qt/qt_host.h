@@ -8,7 +8,8 @@
 
 namespace rt {
 
-// Makes RunWithHost use this host when a display is there. Call before RunWithHost.
+// Makes RunWithHost use this host when the host choice (host_choice.h) asks for a display and Qt
+// can open it. Call before RunWithHost or ProcessHost.
 void UseQtHost();
 
 // Runs `programMain` on a thread of its own while Qt's event loop runs on the calling thread (the
