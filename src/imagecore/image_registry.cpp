@@ -68,12 +68,14 @@ bool IsLiveImage(const void* handle) {
 
 BufferImage& AddImageRecord() {
   ImageSubSystem& s = imageSubSystem;
+  SuperBufferLock lock;
   BufferImage& image = s.bufferImages.emplace_back();
   TheRegistry().live.emplace(&image, std::prev(s.bufferImages.end()));
   return image;
 }
 
 std::int32_t ReleaseImage(BufferImage* image) {
+  SuperBufferLock lock;
   Registry& r = TheRegistry();
   auto found = r.live.find(image);
   if (found == r.live.end()) return 0;
@@ -91,6 +93,7 @@ std::int32_t ReleaseImage(BufferImage* image) {
 }
 
 void RetireAllImages() {
+  SuperBufferLock lock;
   Registry& r = TheRegistry();
   r.live.clear();
   r.owned.clear();
@@ -99,6 +102,7 @@ void RetireAllImages() {
 }
 
 BufferImage* OwnImage(BufferImage* image) {
+  SuperBufferLock lock;
   if (IsLiveImage(image)) TheRegistry().owned.insert(image);
   return image;
 }
@@ -108,6 +112,7 @@ bool IsOwnedImage(const void* handle) { return handle && TheRegistry().owned.cou
 std::int32_t FreeOwnedImage(BufferImage* image) { return ReleaseImage(image); }
 
 void WatchLayerImage(BufferImage* base, const BufferImage* layer, void (*changed)(BufferImage*)) {
+  SuperBufferLock lock;
   Registry& r = TheRegistry();
   if (!IsLiveImage(base) || !IsLiveImage(layer)) return;
   r.layersChanged = changed;
