@@ -15,22 +15,18 @@
 #include "../tools/make-assets/canvas.cpp"
 #include "../tools/make-assets/scenery.cpp"
 #include "border/border.h"
+#include "gdi/dib.h"
 #include "imagecore/imagecore.h"
 #include "import/import.h"
+#include "import/import_internal.h"
 #include "transfer/transfer.h"
 
 namespace {
 
 // The canvas as a premultiplied image, as the loader stores pictures.
 qv::BufferImage* ToImage(const assets::Canvas& canvas) {
-  win::BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = canvas.width();
-  info.bmiHeader.biHeight = -canvas.height();
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
-  win::HBITMAP bitmap = win::CreateDIBSection(nullptr, &info, win::DIB_RGB_COLORS, &bits, nullptr, 0);
+  win::HBITMAP bitmap = win::CreateDIB32(canvas.width(), canvas.height(), true, &bits);
   if (!bitmap) return nullptr;
   std::vector<uint8_t> rgba = canvas.ToRgba8();
   auto* out = static_cast<uint8_t*>(bits);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench_workloads.h"
+#include "gdi/dib.h"
 #include "imagecore/imagecore.h"
 #include "transfer/transfer.h"
 
@@ -21,14 +22,8 @@ using qv::bench::kBallSide;
 
 // A top-down 32-bit DIB section holding `bgra`.
 win::HBITMAP MakeDib(int w, int h, const std::vector<std::uint8_t>& bgra) {
-  win::BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
-  win::HBITMAP dib = win::CreateDIBSection(nullptr, &info, win::DIB_RGB_COLORS, &bits, nullptr, 0);
+  win::HBITMAP dib = win::CreateDIB32(w, h, true, &bits);
   if (dib) std::memcpy(bits, bgra.data(), bgra.size());
   return dib;
 }

@@ -4,6 +4,7 @@
 #include "direct2d/d2d1.h"
 #include "direct2d/raster.h"
 #include "direct2d/targets.h"
+#include "gdi/dib.h"
 #include "user/user.h"
 
 namespace d2d {
@@ -43,15 +44,9 @@ Ref NewDibBitmap(std::uint32_t width, std::uint32_t height) {
   bitmap.format = {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED};
   bitmap.width = width;
   bitmap.height = height;
-  win::BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = win::LONG(width);
-  info.bmiHeader.biHeight = -win::LONG(height);  // top-down, as pixman wants its rows
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = win::BI_RGB;
   void* bits = nullptr;
-  bitmap.dib = win::CreateDIBSection(nullptr, &info, win::DIB_RGB_COLORS, &bits, nullptr, 0);
+  // top-down, as pixman wants its rows
+  bitmap.dib = win::CreateDIB32(int(width), int(height), true, &bits);
   bitmap.dibDC = win::CreateCompatibleDC(nullptr);
   // From here on the Bitmap's destructor cleans up whatever was made.
   if (!bitmap.dib || !bits || !bitmap.dibDC || !win::SelectObject(bitmap.dibDC, bitmap.dib))

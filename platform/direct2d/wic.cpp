@@ -6,6 +6,7 @@
 
 #include "direct2d/d2d1.h"
 #include "direct2d/objects.h"
+#include "gdi/dib.h"
 
 namespace d2d {
 
@@ -41,13 +42,8 @@ HRESULT CreateBitmapFromHBITMAP(Ref factory, win::HBITMAP hbitmap, HPALETTE,
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
-  win::BITMAPINFO request{};
-  request.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
-  request.bmiHeader.biWidth = info.bmWidth;
-  request.bmiHeader.biHeight = -info.bmHeight;  // top-down, the order WIC keeps
-  request.bmiHeader.biPlanes = 1;
-  request.bmiHeader.biBitCount = 32;
-  request.bmiHeader.biCompression = win::BI_RGB;
+  // top-down, the order WIC keeps
+  win::BITMAPINFO request = win::DIBInfo(info.bmWidth, info.bmHeight, 32, true);
   int rows = win::GetDIBits(nullptr, hbitmap, 0, made.height, made.pixels.data(), &request,
                             win::DIB_RGB_COLORS);
   if (rows != int(made.height)) return E_FAIL;

@@ -211,6 +211,11 @@ BOOL GdiAlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int xS
 using GdiAlphaBlendProc = BOOL (*)(HDC, int, int, int, int, HDC, int, int, int, int,
                                    BLENDFUNCTION);
 
+// Registers "Gdi32.dll" (GdiAlphaBlend) with the kernel's module registry. Every program that
+// includes this header does so before main: the kernel lies below GDI and cannot call up to it.
+void RegisterGdi32Module();
+inline const bool gdi32ModuleRegistered = (RegisterGdi32Module(), true);
+
 // ---------------------------------------------------------------------------------------------
 // [rectangles]
 BOOL SetRect(RECT* r, int left, int top, int right, int bottom);

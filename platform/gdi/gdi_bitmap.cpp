@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gdi/dib.h"
 #include "gdi/gdi_internal.h"
 
 namespace win {
@@ -162,13 +163,7 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
     if (!d) return nullptr;
     bpp = d->bitmap->stock ? 32 : d->bitmap->bpp;
   }
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = WORD(bpp);
-  info.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO info = DIBInfo(width, height, WORD(bpp), false);
   gdi::FillMonoTable(&info);
   if (height <= 0) return nullptr;
   return CreateDIBSection(dc, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);

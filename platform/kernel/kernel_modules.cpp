@@ -7,10 +7,6 @@
 
 namespace win {
 
-// Defined by the GDI stand-in: registers "Gdi32.dll". Called once before the first lookup, so
-// that the registration does not depend on static initialisers surviving the link.
-void RegisterGdi32Module();
-
 namespace {
 
 // Handle values: a tag in the top byte, a never-reused serial, and the slot in the low 16 bits.
@@ -28,7 +24,6 @@ struct Module {
 std::mutex registryMutex;
 std::vector<Module> modules;
 uint32_t nextSerial = 1;
-std::once_flag builtinsOnce;
 
 bool SameName(const std::string& a, const char* b) {
   size_t i = 0;
@@ -64,7 +59,6 @@ HMODULE HandleOf(const Module& m) {
   return reinterpret_cast<HMODULE>(kModuleTag | (uintptr_t{m.serial} << 16) | slot);
 }
 
-void EnsureBuiltins() { std::call_once(builtinsOnce, RegisterGdi32Module); }
 
 }  // namespace
 
@@ -86,14 +80,12 @@ BOOL RegisterModule(const char* name, const std::vector<ModuleExport>& exports) 
 
 void SetModuleHidden(const char* name, bool hidden) {
   if (!name) return;
-  EnsureBuiltins();
   std::lock_guard<std::mutex> lock(registryMutex);
   if (Module* m = FindByName(name)) m->hidden = hidden;
 }
 
 HMODULE LoadLibraryA(LPCSTR fileName) {
   if (!fileName || !*fileName) return nullptr;
-  EnsureBuiltins();
   std::lock_guard<std::mutex> lock(registryMutex);
   Module* m = FindByName(fileName);
   if (!m || m->hidden) return nullptr;
@@ -122,7 +114,6 @@ BOOL FreeLibrary(HMODULE module) {
 
 HMODULE GetModuleHandleA(LPCSTR moduleName) {
   if (!moduleName) return reinterpret_cast<HMODULE>(kProgramModule);
-  EnsureBuiltins();
   std::lock_guard<std::mutex> lock(registryMutex);
   Module* m = FindByName(moduleName);
   if (!m || m->references <= 0) return nullptr;

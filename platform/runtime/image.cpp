@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "gdi/dib.h"
 #include "gdi/gdi_objects.h"
 #include "runtime/image_internal.h"
 
@@ -40,13 +41,7 @@ bool PixelsOf(const RuntimeImage& image, ImagePixels& out) {
 ImageHandle CreateImage(int32_t width, int32_t height, int32_t depth) {
   if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return 0;
   if (depth != 32 && depth != 24) return 0;
-  win::BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;  // bottom-up
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = win::WORD(depth);
-  info.bmiHeader.biCompression = win::BI_RGB;
+  win::BITMAPINFO info = win::DIBInfo(width, height, win::WORD(depth), false);  // bottom-up
   win::HBITMAP bitmap = win::CreateDIBSection(nullptr, &info, win::DIB_RGB_COLORS, nullptr, nullptr, 0);
   if (!bitmap) return 0;
   auto image = std::make_unique<detail::RuntimeImage>();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gdi/dib.h"
 #include "runtime/host.h"
 #include "runtime/png_write.h"
 
@@ -148,14 +149,8 @@ bool RenderWindowSnapshot(int window, WindowSnapshot& out) {
   WindowModel m;
   if (!ReadWindowModel(WindowID(window), m) || !m.shown) return false;
 
-  win::BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-  bi.bmiHeader.biWidth = m.width;
-  bi.bmiHeader.biHeight = -m.height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
-  win::HBITMAP bmp = win::CreateDIBSection(nullptr, &bi, win::DIB_RGB_COLORS, &bits, nullptr, 0);
+  win::HBITMAP bmp = win::CreateDIB32(m.width, m.height, true, &bits);
   win::HDC dc = win::CreateCompatibleDC(nullptr);
   win::HGDIOBJ old = (bmp && dc) ? win::SelectObject(dc, bmp) : nullptr;
   if (!bits || !old) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gdi/dib.h"
 #include "runtime/host.h"
 
 namespace rt::detail {
@@ -171,15 +172,9 @@ uint32_t ButtonFace() {
 }  // namespace
 
 bool MakeSurface(WindowRec& w, int width, int height) {
-  win::BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-  bi.bmiHeader.biWidth = width;
-  bi.bmiHeader.biHeight = -height;  // top-down: row y is at bits + y * width
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = win::BI_RGB;
   void* bits = nullptr;
-  win::HBITMAP bmp = win::CreateDIBSection(nullptr, &bi, win::DIB_RGB_COLORS, &bits, nullptr, 0);
+  // top-down: row y is at bits + y * width
+  win::HBITMAP bmp = win::CreateDIB32(width, height, true, &bits);
   if (!bmp || !bits) {
     if (bmp) win::DeleteObject(bmp);
     return false;

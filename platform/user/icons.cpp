@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "gdi/dib.h"
 #include "gdi/gdi_objects.h"
 #include "runtime/decode.h"
 #include "runtime/picture_file.h"
@@ -36,14 +37,7 @@ bool SizesMatch(const IconPixels& p) {
 // A bottom-up DIB section of `bpp` bits; rows are written by `fill(row pointer, picture row)`.
 template <class Fill>
 HBITMAP MakeSection(int width, int height, WORD bpp, Fill fill) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = bpp;
-  info.bmiHeader.biCompression = BI_RGB;
-  info.bmiColors[1] = RGBQUAD{255, 255, 255, 0};
+  BITMAPINFO info = DIBInfo(width, height, bpp, false);
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!bitmap || !bits) return nullptr;
@@ -59,13 +53,8 @@ bool ReadBitmapPixels(HBITMAP bitmap, int& width, int& height, int& bitsPerPixel
   BITMAP bm{};
   if (!bitmap || GetObjectA(bitmap, sizeof bm, &bm) == 0 || bm.bmWidth < 1 || bm.bmHeight < 1) return false;
   if (bm.bmWidth > rt::kMaxPictureSide || bm.bmHeight > rt::kMaxPictureSide) return false;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = bm.bmWidth;
-  info.bmiHeader.biHeight = -bm.bmHeight;  // top-down rows, 4 bytes a pixel: no padding
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  // top-down rows, 4 bytes a pixel: no padding
+  BITMAPINFO info = DIBInfo(bm.bmWidth, bm.bmHeight, 32, true);
   try {
     bgra.assign(size_t(bm.bmWidth) * size_t(bm.bmHeight) * 4, 0);
   } catch (const std::bad_alloc&) {

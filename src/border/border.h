@@ -114,10 +114,6 @@ BorderImage* CreateBorderImage(BufferImage* image, int32_t reserved1, const Bord
 // outlines as regions) and sets hasCompanion; it stays the caller's. nullptr on failure.
 BorderImage* CreateBorderImageFromRect(BufferImage* image, BufferImage* companion, const win::RECT* split);
 
-// Fills the profiles of a piece according to its kind (see BorderPiece); other kinds are left as
-// they are.
-void BuildPieceProfiles(BorderPiece& piece);
-
 // ---------------------------------------------------------------------------------------------
 // [drawing]
 

@@ -10,6 +10,10 @@
 
 namespace qv {
 
+// Fills the profiles of a piece according to its kind (see BorderPiece); other kinds are left as
+// they are.
+void BuildPieceProfiles(BorderPiece& piece);
+
 // Appends a fresh record (magic set) to the border state's borderImages; nullptr when that fails.
 BorderImage* AddBorderImage();
 

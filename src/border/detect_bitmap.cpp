@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "border/border_internal.h"
+#include "gdi/dib.h"
 #include "user/icons.h"
 
 namespace qv {
@@ -20,13 +21,7 @@ bool ReadPixels(win::HGDIOBJ handle, std::vector<uint8_t>& pixels, int32_t& widt
   bool ok = false;
   win::BITMAP bm{};
   if (colour && win::GetObjectA(colour, sizeof bm, &bm) && bm.bmWidth >= 1 && bm.bmHeight >= 1) {
-    win::BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = bm.bmWidth;
-    bi.bmiHeader.biHeight = bm.bmHeight;  // bottom-up
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = win::BI_RGB;
+    win::BITMAPINFO bi = win::DIBInfo(bm.bmWidth, bm.bmHeight, 32, false);  // bottom-up
     pixels.assign(size_t(bm.bmWidth) * size_t(bm.bmHeight) * 4, 0);
     ok = win::GetDIBits(nullptr, colour, 0, win::UINT(bm.bmHeight), pixels.data(), &bi, win::DIB_RGB_COLORS) ==
          bm.bmHeight;

@@ -4,6 +4,7 @@
 
 #include "border/border_internal.h"
 #include "border/regions.h"
+#include "gdi/dib.h"
 #include "imagecore/imagecore.h"
 #include "transfer/transfer.h"
 
@@ -124,13 +125,7 @@ MaskObject* CreateRegionFromTransparency(BufferImage* image) {
   win::HBITMAP bitmap = BufferImageToBitmap(image);
   if (!bitmap) return nullptr;
   const int32_t w = image->width, h = image->height;
-  win::BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;  // top-down
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = win::BI_RGB;
+  win::BITMAPINFO bi = win::DIBInfo(w, h, 32, true);  // top-down
   std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
   const bool read = win::GetDIBits(nullptr, bitmap, 0, win::UINT(h), pixels.data(), &bi, win::DIB_RGB_COLORS) == h;
   win::DeleteObject(bitmap);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "d2d/backend_state.h"
+#include "d2d/d2d_internal.h"
 #include "direct2d/d2d1.h"
 
 namespace qv {

@@ -53,9 +53,6 @@ std::int32_t _D2D_Release(D2DRef object);
 // bad reference. Coordinates that truncate to a negative value copy nothing.
 std::int32_t _D2D_CopyRect(D2DRef source, float x, float y, float width, float height,
                            D2DRef destination, float destX, float destY);
-// Makes sure the scratch target of same-target copies holds at least width x height.
-void _D2D_EnsureTempTarget(D2DRef source, std::int32_t width, std::int32_t height);
-
 // Formats with wvsprintfW (%d for int32) into 512 characters and writes it to the debugger output.
 void _D2D_DebugPrint(win::LPCWSTR format, ...);
 

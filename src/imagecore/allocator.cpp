@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "imagecore/imagecore.h"
+#include "imagecore/imagecore_internal.h"
 
 namespace qv {
 

@@ -2,6 +2,7 @@
 #include <iterator>
 
 #include "imagecore/imagecore.h"
+#include "imagecore/imagecore_internal.h"
 #include "user/icons.h"  // DestroyIcon
 
 namespace qv {

@@ -1,5 +1,6 @@
 // The global state, driver choice, initialisation, drawing batches and start-up.
 #include "imagecore/imagecore.h"
+#include "imagecore/imagecore_internal.h"
 
 namespace qv {
 

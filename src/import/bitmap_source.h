@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gdi/gdi.h"
-#include "transfer/bitmap_rows.h"  // ReadBitmapRows, PaddedStride
+#include "transfer/transfer_internal.h"  // ReadBitmapRows, PaddedStride
 
 namespace qv::detail {
 

@@ -5,6 +5,7 @@
 
 #include "import/bitmap_source.h"
 #include "import/import.h"
+#include "import/import_internal.h"
 
 namespace qv {
 

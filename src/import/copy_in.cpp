@@ -2,6 +2,7 @@
 #include "d2d/d2d.h"
 #include "imagecore/imagecore.h"
 #include "import/import.h"
+#include "import/import_internal.h"
 
 namespace qv {
 

@@ -4,6 +4,7 @@
 #include "imagecore/imagecore.h"
 #include "import/bitmap_source.h"
 #include "import/import.h"
+#include "import/import_internal.h"
 #include "runtime/picture_file.h"
 #include "runtime/resize.h"
 #include "user/icons.h"

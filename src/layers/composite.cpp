@@ -7,6 +7,7 @@
 #include "border/border.h"
 #include "imagecore/imagecore.h"
 #include "layers/layers.h"
+#include "layers/layers_internal.h"
 
 namespace qv {
 

@@ -6,6 +6,7 @@
 #include "border/border.h"
 #include "imagecore/imagecore.h"
 #include "import/import.h"
+#include "layers/layers_internal.h"
 
 namespace qv {
 

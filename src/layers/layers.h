@@ -26,14 +26,6 @@ int32_t SetBufferImageLayer(BufferImage* base, BufferImage* layer, int32_t x, in
 int32_t SetBorderImageLayer(BufferImage* base, BorderImage* layer, int32_t x, int32_t y,
                             int32_t width, int32_t height);
 
-// Recomputes base->layerBounds from the layers: their common area, where they overlap. Leaves the
-// bounds unchanged when there are no layers.
-void UpdateLayerBounds(BufferImage* base);
-
-// GDI driver, with a dirty cache: brings the layers into the cache, blends the cache over the base
-// inside the layer bounds, clears the cache and marks it clean. Nothing happens otherwise.
-void CompositeLayers(BufferImage* base);
-
 // Premultiplied source-over of `rows` x `columns` pixels (B, G, R, A bytes) of `source` onto
 // `destination`; each row follows the previous one at its stride in bytes. Rows or columns of 0 or
 // less mean an empty span; so do strides shorter than a row or not a multiple of 4, and pixel

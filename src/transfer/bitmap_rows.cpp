@@ -1,8 +1,9 @@
 // Bitmap rows into memory, and the alpha mask export built on them.
-#include "transfer/bitmap_rows.h"
+#include "transfer/transfer_internal.h"
 
 #include <cstring>
 
+#include "gdi/dib.h"
 #include "transfer/transfer.h"
 
 namespace qv {
@@ -16,13 +17,8 @@ bool ReadBitmapRows(win::HBITMAP bitmap, int32_t bitsPerPixel, int32_t width, in
   const int32_t stride = PaddedStride(width, bitsPerPixel);
   const uint64_t bytes = uint64_t(stride) * uint64_t(height);
   if (bytes > (uint64_t{1} << 30)) return false;
-  win::BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;  // bottom-up rows
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = win::WORD(bitsPerPixel);
-  info.bmiHeader.biCompression = win::BI_RGB;
+  // bottom-up rows
+  win::BITMAPINFO info = win::DIBInfo(width, height, win::WORD(bitsPerPixel), false);
   info.bmiHeader.biSizeImage = win::DWORD(bytes);
   out.assign(size_t(bytes), 0);
   win::HDC dc = win::CreateCompatibleDC(nullptr);

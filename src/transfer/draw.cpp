@@ -7,7 +7,9 @@
 #include <cmath>
 
 #include "imagecore/imagecore.h"
+#include "imagecore/imagecore_internal.h"
 #include "transfer/transfer.h"
+#include "transfer/transfer_internal.h"
 
 namespace qv {
 

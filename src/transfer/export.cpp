@@ -1,6 +1,7 @@
 // Handing images out of the subsystem: bitmaps, device contexts, runtime images, opacity masks.
 #include "imagecore/imagecore.h"
 #include "transfer/transfer.h"
+#include "transfer/transfer_internal.h"
 
 namespace qv {
 

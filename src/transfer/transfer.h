@@ -37,21 +37,8 @@ std::int32_t DrawBufferImageStretched(BufferImage* source, std::int32_t sourceX,
                                       std::int32_t destWidth, std::int32_t destHeight,
                                       std::int32_t alpha);
 
-// Internal, with SuperBufferLock held: copies from's rectangle to to's (same size), replacing.
-void CopyNodePixels(BufferNode* from, BufferNode* to);
-
-// Internal, with SuperBufferLock held. Under Direct2D a surface cannot read itself: when `source`
-// shares a Direct2D SuperBuffer with `destinationNode`, the source image moves to a place in
-// another buffer (its pixels travel with it). Returns the source's node to draw from, or nullptr
-// when the move was needed but no place could be made (the image then stays where it was).
-BufferNode* RelocateSharedSource(BufferImage* source, BufferNode* destinationNode);
-
 // ---------------------------------------------------------------------------------------------
 // [export and presentation]
-// A new 32-bit runtime image of the bitmap's size whose pixels are black with the bitmap's alpha
-// (byte 3 of each 32-bit pixel). The caller frees it with rt::FreeImage; 0 on failure.
-rt::ImageHandle BitmapToAlphaMask(win::HBITMAP bitmap);
-
 // A new 32-bit bitmap of the image's size holding its stored premultiplied pixels, alpha
 // included. The caller deletes it with DeleteObject. nullptr for no image or on failure.
 win::HBITMAP BufferImageToBitmap(BufferImage* image);

@@ -1,7 +1,10 @@
 #include "border_fixture.h"
 
+#include "border/border_internal.h"
+#include "gdi/dib.h"
 #include "gdi/gdi.h"
 #include "import/import.h"
+#include "import/import_internal.h"
 #include "kernel/kernel.h"
 
 namespace qv::bordertest {
@@ -26,14 +29,9 @@ std::vector<uint8_t> BottomUp(const Picture& p) {
 }
 
 BufferImage* MakeImage(const Picture& p) {
-  win::BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = p.width;
-  info.bmiHeader.biHeight = p.height;  // bottom-up, as BottomUp lays it out
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
-  win::HBITMAP bitmap = win::CreateDIBSection(nullptr, &info, win::DIB_RGB_COLORS, &bits, nullptr, 0);
+  // bottom-up, as BottomUp lays it out
+  win::HBITMAP bitmap = win::CreateDIB32(p.width, p.height, false, &bits);
   EXPECT_NE(bitmap, nullptr);
   if (!bitmap) return nullptr;
   std::vector<uint8_t> bytes = BottomUp(p);

@@ -11,6 +11,7 @@
 #include "d2d/backend_state.h"
 #include "d2d/d2d.h"
 #include "direct2d/d2d1.h"
+#include "gdi/dib.h"
 #include "gdi/gdi.h"
 #include "kernel/kernel.h"
 
@@ -67,10 +68,8 @@ struct DibDC {
   std::uint32_t* bits = nullptr;
   int width, height;
   DibDC(int w, int h) : width(w), height(h) {
-    win::BITMAPINFO info{};
-    info.bmiHeader = {sizeof(win::BITMAPINFOHEADER), w, h, 1, 32, win::BI_RGB, 0, 0, 0, 0, 0};
     void* memory = nullptr;
-    bitmap = win::CreateDIBSection(nullptr, &info, win::DIB_RGB_COLORS, &memory, nullptr, 0);
+    bitmap = win::CreateDIB32(w, h, false, &memory);
     bits = static_cast<std::uint32_t*>(memory);
     dc = win::CreateCompatibleDC(nullptr);
     previous = win::SelectObject(dc, bitmap);

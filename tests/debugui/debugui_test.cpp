@@ -8,6 +8,7 @@
 #include "debugui/debugui.h"
 #include "debugui/selection.h"
 #include "imagecore/imagecore.h"
+#include "imagecore/imagecore_internal.h"
 #include "import/import.h"
 #include "runtime/snapshot.h"
 #include "runtime/window.h"

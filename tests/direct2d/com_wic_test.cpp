@@ -4,6 +4,7 @@
 #include "direct2d/dwrite.h"
 #include "direct2d/wic.h"
 #include "fixtures.h"
+#include "gdi/dib.h"
 #include "kernel/kernel.h"
 
 using namespace d2dtest;
@@ -66,13 +67,7 @@ TEST(D2DCom, TheLibrariesAreFoundThroughTheModuleLoader) {
 
 // A 3 x 2 bottom-up 32-bit DIB section whose pixel (x, y) is 0xAA000000 | (y << 8) | x.
 win::HBITMAP MakeBitmap(int bits) {
-  win::BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = 3;
-  info.bmiHeader.biHeight = 2;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = win::WORD(bits);
-  info.bmiHeader.biCompression = win::BI_RGB;
+  win::BITMAPINFO info = win::DIBInfo(3, 2, win::WORD(bits), false);
   void* memory = nullptr;
   win::HBITMAP bitmap = win::CreateDIBSection(nullptr, &info, win::DIB_RGB_COLORS, &memory, nullptr, 0);
   if (bits == 32) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "direct2d/d2d1.h"
+#include "gdi/dib.h"
 #include "gdi/gdi.h"
 
 namespace d2dtest {
@@ -93,15 +94,8 @@ struct DibDC {
   bool topDown;
 
   DibDC(int w, int h, bool topDownRows = false) : width(w), height(h), topDown(topDownRows) {
-    win::BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = topDown ? -h : h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = win::BI_RGB;
     void* memory = nullptr;
-    bitmap = win::CreateDIBSection(nullptr, &info, win::DIB_RGB_COLORS, &memory, nullptr, 0);
+    bitmap = win::CreateDIB32(w, h, topDown, &memory);
     bits = static_cast<std::uint8_t*>(memory);
     dc = win::CreateCompatibleDC(nullptr);
     previous = win::SelectObject(dc, bitmap);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "gdi/dib.h"
 #include "gdi/gdi.h"
 
 namespace gditest {
@@ -21,13 +22,7 @@ struct Surface {
 
   Surface(int w, int h, int bitsPerPixel = 32, bool topDownRows = false)
       : width(w), height(h), bpp(bitsPerPixel), topDown(topDownRows) {
-    win::BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = topDownRows ? -h : h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = win::WORD(bitsPerPixel);
-    info.bmiHeader.biCompression = win::BI_RGB;
+    win::BITMAPINFO info = win::DIBInfo(w, h, win::WORD(bitsPerPixel), topDownRows);
     info.bmiColors[1] = win::RGBQUAD{255, 255, 255, 0};
     void* memory = nullptr;
     bitmap = win::CreateDIBSection(nullptr, &info, win::DIB_RGB_COLORS, &memory, nullptr, 0);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/dib.h"
 #include "gdi/gdi.h"
 #include "gdi_fixture.h"
 
@@ -126,13 +127,7 @@ TEST(BitBlt, BlacknessAndUnknownRop) {
 class Fresh {
  public:
   Fresh(int w, int h, int bpp) : w_(w), h_(h), bpp_(bpp) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = WORD(bpp);
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = DIBInfo(w, h, WORD(bpp), false);
     bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
     dc = CreateCompatibleDC(nullptr);
     old_ = SelectObject(dc, bitmap);
@@ -146,13 +141,7 @@ class Fresh {
   Fresh& operator=(const Fresh&) = delete;
   // Every pixel as 32-bit BGRA through GetDIBits, which hands out no pointer.
   std::vector<uint32_t> Read() const {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w_;
-    info.bmiHeader.biHeight = -h_;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = DIBInfo(w_, h_, 32, true);
     std::vector<uint32_t> v(size_t(w_) * size_t(h_));
     EXPECT_EQ(GetDIBits(dc, bitmap, 0, UINT(h_), v.data(), &info, DIB_RGB_COLORS), h_);
     return v;

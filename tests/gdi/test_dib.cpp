@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "gdi/dib.h"
 #include "gdi/gdi.h"
 #include "gdi_fixture.h"
 
@@ -11,16 +12,7 @@ namespace {
 using namespace win;
 using gditest::Surface;
 
-BITMAPINFO Header(int w, int h, int bpp) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = WORD(bpp);
-  info.bmiHeader.biCompression = BI_RGB;
-  return info;
-}
+BITMAPINFO Header(int w, int h, int bpp) { return DIBInfo(w, h, WORD(bpp), false); }
 
 struct LayoutRow {
   int width, height, bpp;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "imagecore/imagecore_internal.h"
 #include "imagecore/support.h"
 
 namespace qv {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/dib.h"
 #include "imagecore/imagecore.h"
 
 namespace qv::test {
@@ -46,14 +47,8 @@ inline std::uint32_t Rgba(std::uint32_t r, std::uint32_t g, std::uint32_t b, std
 
 // A 32-bit top-down DIB section holding `rgba` (w * h values, row by row); nullptr on failure.
 inline win::HBITMAP MakeDib(std::int32_t w, std::int32_t h, const std::vector<std::uint32_t>& rgba) {
-  win::BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
-  win::HBITMAP bitmap = win::CreateDIBSection(nullptr, &info, win::DIB_RGB_COLORS, &bits, nullptr, 0);
+  win::HBITMAP bitmap = win::CreateDIB32(w, h, true, &bits);
   if (!bitmap) return nullptr;
   auto* p = static_cast<std::uint8_t*>(bits);
   for (std::size_t i = 0; i < rgba.size(); ++i) {

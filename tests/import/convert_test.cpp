@@ -1,8 +1,11 @@
 // The 32-bit conversion against its one-pixel-at-a-time form, the alpha mask export, and images
 // made from bitmaps, device contexts and runtime images.
 #include "import/bitmap_source.h"
+#include "import/import_internal.h"
 #include "import_fixture.h"
 #include "runtime/draw.h"
+#include "transfer/transfer.h"
+#include "transfer/transfer_internal.h"
 #include "user/icons.h"
 
 namespace qv::testing {

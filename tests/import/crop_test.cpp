@@ -1,5 +1,6 @@
 // Size queries, sub-image copies and crops, with the crop checked against its pixel-by-pixel
 // scans.
+#include "import/import_internal.h"
 #include "import_fixture.h"
 #include "user/icons.h"
 

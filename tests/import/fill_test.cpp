@@ -1,5 +1,6 @@
 // Rectangle fills: exact areas, clipping at the image's edge, blending by the colour's alpha, the
 // scratch image that only grows, and the same pixels under both drivers.
+#include "import/import_internal.h"
 #include "import_fixture.h"
 
 namespace qv::testing {

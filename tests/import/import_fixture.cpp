@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "gdi/dib.h"
 #include "runtime/png_write.h"
 
 namespace qv::testing {
@@ -162,13 +163,7 @@ void WriteIcon(const std::string& path, const TestPicture& p, int32_t bitCount,
 }
 
 win::HBITMAP MakeBitmap(const TestPicture& p, int32_t bitCount) {
-  win::BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = p.width;
-  info.bmiHeader.biHeight = p.height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = win::WORD(bitCount);
-  info.bmiHeader.biCompression = win::BI_RGB;
+  win::BITMAPINFO info = win::DIBInfo(p.width, p.height, win::WORD(bitCount), false);
   void* bits = nullptr;
   win::HBITMAP bitmap =
       win::CreateDIBSection(nullptr, &info, win::DIB_RGB_COLORS, &bits, nullptr, 0);
@@ -182,13 +177,7 @@ TestPicture ReadBitmap(win::HBITMAP bitmap) {
   win::BITMAP bm{};
   if (!win::GetObjectA(bitmap, sizeof(bm), &bm)) return {};
   TestPicture p = MakePicture(bm.bmWidth, bm.bmHeight);
-  win::BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = bm.bmWidth;
-  info.bmiHeader.biHeight = -bm.bmHeight;  // top-down
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = win::BI_RGB;
+  win::BITMAPINFO info = win::DIBInfo(bm.bmWidth, bm.bmHeight, 32, true);  // top-down
   std::vector<uint8_t> bytes(size_t(bm.bmWidth) * bm.bmHeight * 4);
   if (win::GetDIBits(nullptr, bitmap, 0, win::UINT(bm.bmHeight), bytes.data(), &info,
                      win::DIB_RGB_COLORS) != bm.bmHeight) {

@@ -3,8 +3,9 @@
 #include <cmath>
 
 #include "border/border.h"
-#include "layers/layers.h"
 #include "import/import_fixture.h"
+#include "import/import_internal.h"
+#include "layers/layers.h"
 #include "transfer/transfer.h"
 
 namespace qv::testing {

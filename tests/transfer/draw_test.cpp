@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "imagecore/imagecore_internal.h"
 #include "imagecore/support.h"
 #include "transfer/transfer.h"
 

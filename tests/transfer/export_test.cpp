@@ -1,6 +1,7 @@
 // Export and presentation under both drivers: bitmaps, device contexts, runtime images, masks.
 #include <vector>
 
+#include "gdi/dib.h"
 #include "imagecore/support.h"
 #include "transfer/transfer.h"
 
@@ -20,12 +21,7 @@ std::uint32_t Stored(int x, int y) {
 std::uint32_t BitmapPixel(win::HBITMAP bitmap, int x, int y) {
   win::BITMAP bm{};
   if (!win::GetObjectA(bitmap, sizeof bm, &bm)) return 0xDEADBEEF;
-  win::BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = bm.bmWidth;
-  info.bmiHeader.biHeight = -bm.bmHeight;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
+  win::BITMAPINFO info = win::DIBInfo(bm.bmWidth, bm.bmHeight, 32, true);
   std::vector<std::uint8_t> bits(std::size_t(bm.bmWidth) * bm.bmHeight * 4);
   if (win::GetDIBits(nullptr, bitmap, 0, bm.bmHeight, bits.data(), &info, win::DIB_RGB_COLORS) == 0)
     return 0xDEADBEEF;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "gdi/dib.h"
 #include "gdi/gdi.h"
 #include "gdi/gdi_objects.h"
 #include "runtime/png_write.h"
@@ -86,10 +87,8 @@ bool MaskSetAt(const IconView& v, int x, int y) { return v.mask[(size_t(y) * v.w
 
 // A top-down 32-bit DIB section of w x h with pixels from `argb(x, y)`.
 HBITMAP MakeBitmap32(int w, int h, const std::function<uint32_t(int, int)>& argb) {
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   void* bits = nullptr;
-  HBITMAP bm = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP bm = CreateDIB32(w, h, true, &bits);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) static_cast<uint32_t*>(bits)[y * w + x] = argb(x, y);
   return bm;

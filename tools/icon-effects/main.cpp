@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "gdi/dib.h"
 #include "import/icon_effects.h"
 #include "import/import.h"
+#include "import/import_internal.h"
 #include "runtime/png_write.h"
 #include "user/icons.h"
 
@@ -44,12 +46,7 @@ struct Sheet {
   uint8_t* bits = nullptr;  // top-down BGRA rows
 
   Sheet(int w, int h) : width(w), height(h) {
-    win::BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
+    win::BITMAPINFO info = win::DIBInfo(w, h, 32, true);
     void* p = nullptr;
     bitmap = win::CreateDIBSection(nullptr, &info, win::DIB_RGB_COLORS, &p, nullptr, 0);
     bits = static_cast<uint8_t*>(p);
@@ -68,12 +65,7 @@ struct Sheet {
   void Blend(win::HANDLE source, int x0, int y0) {
     win::BITMAP bm{};
     if (!win::GetObjectA(source, sizeof(bm), &bm)) return;
-    win::BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = bm.bmWidth;
-    info.bmiHeader.biHeight = -bm.bmHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
+    win::BITMAPINFO info = win::DIBInfo(bm.bmWidth, bm.bmHeight, 32, true);
     std::vector<uint8_t> src(size_t(bm.bmWidth) * bm.bmHeight * 4);
     if (!win::GetDIBits(nullptr, static_cast<win::HBITMAP>(source), 0, bm.bmHeight, src.data(),
                         &info, win::DIB_RGB_COLORS)) {

@@ -1,0 +1,17 @@
+// The headers of device-independent bitmaps, filled in one place for everything that makes or reads
+// one.
+#pragma once
+
+#include "gdi/gdi.h"
+
+namespace win {
+
+// An uncompressed (BI_RGB) header for `width` x `height` pixels at `bitsPerPixel`: top-down rows
+// (a negative biHeight) when `topDown`, bottom-up otherwise. A 1 bpp header gets the black and
+// white colour table.
+BITMAPINFO DIBInfo(LONG width, LONG height, WORD bitsPerPixel, bool topDown);
+
+// A zero-filled 32-bit DIB section; `*bits` (if given) receives its pixel memory. nullptr on failure.
+HBITMAP CreateDIB32(int width, int height, bool topDown, void** bits);
+
+}  // namespace win

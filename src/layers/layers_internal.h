@@ -1,0 +1,16 @@
+// Internal to the layers: their bounds and their compositing.
+#pragma once
+
+#include "layers/layers.h"
+
+namespace qv {
+
+// Recomputes base->layerBounds from the layers: their common area, where they overlap. Leaves the
+// bounds unchanged when there are no layers.
+void UpdateLayerBounds(BufferImage* base);
+
+// GDI driver, with a dirty cache: brings the layers into the cache, blends the cache over the base
+// inside the layer bounds, clears the cache and marks it clean. Nothing happens otherwise.
+void CompositeLayers(BufferImage* base);
+
+}  // namespace qv
