@@ -82,8 +82,8 @@ Ref NewTarget(TargetType type, const D2D1_PIXEL_FORMAT& format, Ref surface, D2D
 void MarkWritten(const RenderTarget& target, const Box& box) {
   Bitmap* surface = Lookup<Bitmap>(target.bitmap);
   if (!surface || box.Empty()) return;
-  surface->written.Add({std::uint32_t(std::max(box.x0, 0)), std::uint32_t(std::max(box.y0, 0)),
-                        std::uint32_t(std::max(box.x1, 0)), std::uint32_t(std::max(box.y1, 0))});
+  const auto clamp = [](std::int64_t v) { return std::uint32_t(std::clamp<std::int64_t>(v, 0, UINT32_MAX)); };
+  surface->written.Add({clamp(box.left), clamp(box.top), clamp(box.right), clamp(box.bottom)});
 }
 
 Box ReplacedBox(const RenderTarget& target, std::uint32_t pixel) {
