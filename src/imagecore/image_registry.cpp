@@ -5,6 +5,8 @@
 
 #include "imagecore/imagecore_internal.h"  // ReleaseBufferNode
 
+#include "imagecore/imagecore_internal.h"
+
 #include <algorithm>
 #include <iterator>
 #include <list>
