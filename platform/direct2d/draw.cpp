@@ -113,14 +113,15 @@ void Clear(Ref ref, const D2D1_COLOR_F* colour) {
   RenderTarget* target = Lookup<RenderTarget>(ref);
   if (!target || !target->drawing || !target->image) return;
   target->dcContentPending = false;  // every pixel is replaced: no need to read the DC
-  Box all{0, 0, pixman_image_get_width(target->image), pixman_image_get_height(target->image)};
-  FillBox(target->image, all, colour ? PremultipliedPixel(*colour, 1) : 0, PIXMAN_OP_SRC);
+  std::uint32_t pixel = colour ? PremultipliedPixel(*colour, 1) : 0;
+  FillBox(target->image, ReplacedBox(*target, pixel), pixel, PIXMAN_OP_SRC);
 }
 
 void FillRectangle(Ref ref, const D2D1_RECT_F* rect, Ref brushRef) {
   RenderTarget* target = DrawingTarget(ref);
   Box box;
   if (!target || !rect || !CoveredByWorldRect(*target, *rect, &box)) return;
+  MarkWritten(*target, box);
   if (auto* solid = Lookup<SolidBrush>(brushRef)) {
     FillBox(target->image, box, PremultipliedPixel(solid->colour, solid->opacity), PIXMAN_OP_OVER);
     return;
@@ -151,6 +152,7 @@ void DrawBitmap(Ref ref, Ref bitmapRef, const D2D1_RECT_F* destinationRect, floa
       !RectSampling(target->transform, destination, source, &sampling) ||
       !PrepareSampled(*bitmap, sampling, FilterFor(mode), box.x0, box.y0, &srcX, &srcY))
     return;
+  MarkWritten(*target, box);
   pixman_image_composite32(PIXMAN_OP_OVER, bitmap->image.get(), OpacityMask(alpha), target->image,
                            srcX, srcY, 0, 0, box.x0, box.y0, box.Width(), box.Height());
 }
@@ -186,6 +188,7 @@ void FillOpacityMask(Ref ref, Ref maskRef, Ref brushRef, D2D1_OPACITY_MASK_CONTE
       !PrepareSampled(*mask, sampling, PIXMAN_FILTER_NEAREST, box.x0, box.y0, &maskX, &maskY) ||
       !PrepareBrush(*target, brushRef, &brush) || brush.opacity == 0)
     return;
+  MarkWritten(*target, box);
   pixman_image_t* weights = mask->image.get();
   if (brush.opacity != 255) {
     // Fold the brush opacity into a scratch copy of the sampled mask; pixman takes one mask only.

@@ -3,12 +3,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+
+#include "kernel/kernel.h"
 
 namespace d2d::detail {
 namespace {
 
 constexpr double kMaxFixed = 32767.0;  // pixman 16.16 fixed point
+
+void ReleaseSystemPages(pixman_image_t*, void* bits) { win::VirtualFree(bits, 0, win::MEM_RELEASE); }
+void ReleaseHeapBlock(pixman_image_t*, void* bits) { std::free(bits); }
 
 // A 1 x 1 repeating image: pixman treats it as a solid colour and reads its one pixel at each
 // composite, so rewriting the pixel costs nothing and allocates nothing.
@@ -78,8 +84,26 @@ PixmanImage NewSurface(const D2D1_PIXEL_FORMAT& format, std::uint32_t width, std
       std::uint64_t{width} * height > kMaximumBitmapPixels)
     return nullptr;
   pixman_format_code_t code = format.format == DXGI_FORMAT_A8_UNORM ? PIXMAN_a8 : PIXMAN_a8r8g8b8;
-  // A null buffer makes pixman allocate zeroed rows of its own.
-  return PixmanImage(pixman_image_create_bits(code, int(width), int(height), nullptr, 0));
+  const std::uint32_t stride = (width * (PIXMAN_FORMAT_BPP(code) / 8) + 3) & ~3u;
+  const std::size_t bytes = std::size_t(stride) * height;
+  // Large surfaces take fresh zeroed pages from the system, faulted in only where drawn: a large
+  // calloc may reuse a heap block and clear it byte by byte, a full pass over a surface that is
+  // mostly never drawn. Small ones stay on the heap, where they cost less than a mapping.
+  constexpr std::size_t kSystemPagesFrom = std::size_t{64} << 10;
+  const bool fromSystem = bytes >= kSystemPagesFrom;
+  void* bits = fromSystem ? win::VirtualAlloc(nullptr, bytes, win::MEM_COMMIT | win::MEM_RESERVE,
+                                              win::PAGE_READWRITE)
+                          : std::calloc(bytes, 1);
+  if (!bits) return nullptr;
+  pixman_image_destroy_func_t release = fromSystem ? ReleaseSystemPages : ReleaseHeapBlock;
+  PixmanImage image(pixman_image_create_bits(code, int(width), int(height),
+                                             static_cast<std::uint32_t*>(bits), int(stride)));
+  if (!image) {
+    release(nullptr, bits);
+    return nullptr;
+  }
+  pixman_image_set_destroy_function(image.get(), release, bits);
+  return image;
 }
 
 std::uint8_t UnitToByte(float v) {

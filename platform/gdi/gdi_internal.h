@@ -23,6 +23,7 @@ struct Bitmap : TableObject {
   bool isDib = true;      // a DIB section (its bits are handed out) or a CreateBitmap bitmap
   bool stock = false;
   uint8_t* memory = nullptr;       // owned, stride * height bytes
+  bool memoryFromSystem = false;   // memory came from VirtualAlloc (else calloc)
   // Every byte of memory is still the zero it was made with: nothing has drawn into it and no
   // pointer to it has left the stand-in. Once false, it stays false. Lets a copy of untouched
   // pixels onto untouched pixels be skipped, which keeps fresh pages from being faulted in.

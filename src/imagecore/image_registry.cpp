@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "imagecore/imagecore_internal.h"  // ReleaseBufferNode
+#include "imagecore/imagecore_internal.h"
 
 namespace qv {
 
