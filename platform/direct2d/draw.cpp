@@ -129,7 +129,7 @@ void FillRectangle(Ref ref, const D2D1_RECT_F* rect, Ref brushRef) {
   BrushSource source;
   if (!PrepareBrush(*target, brushRef, &source) || source.opacity == 0) return;
   pixman_image_composite32(PIXMAN_OP_OVER, source.image, OpacityMask(source.opacity), target->image,
-                           box.x0, box.y0, 0, 0, box.x0, box.y0, box.Width(), box.Height());
+                           box.left, box.top, 0, 0, box.left, box.top, box.Width(), box.Height());
 }
 
 void DrawBitmap(Ref ref, Ref bitmapRef, const D2D1_RECT_F* destinationRect, float opacity,
@@ -150,11 +150,11 @@ void DrawBitmap(Ref ref, Ref bitmapRef, const D2D1_RECT_F* destinationRect, floa
   std::int32_t srcX, srcY;
   if (alpha == 0 || !CoveredByWorldRect(*target, destination, &box) ||
       !RectSampling(target->transform, destination, source, &sampling) ||
-      !PrepareSampled(*bitmap, sampling, FilterFor(mode), box.x0, box.y0, &srcX, &srcY))
+      !PrepareSampled(*bitmap, sampling, FilterFor(mode), box.left, box.top, &srcX, &srcY))
     return;
   MarkWritten(*target, box);
   pixman_image_composite32(PIXMAN_OP_OVER, bitmap->image.get(), OpacityMask(alpha), target->image,
-                           srcX, srcY, 0, 0, box.x0, box.y0, box.Width(), box.Height());
+                           srcX, srcY, 0, 0, box.left, box.top, box.Width(), box.Height());
 }
 
 void FillOpacityMask(Ref ref, Ref maskRef, Ref brushRef, D2D1_OPACITY_MASK_CONTENT,
@@ -185,7 +185,7 @@ void FillOpacityMask(Ref ref, Ref maskRef, Ref brushRef, D2D1_OPACITY_MASK_CONTE
   BrushSource brush;
   if (!CoveredByWorldRect(*target, destination, &box) ||
       !RectSampling(target->transform, destination, source, &sampling) ||
-      !PrepareSampled(*mask, sampling, PIXMAN_FILTER_NEAREST, box.x0, box.y0, &maskX, &maskY) ||
+      !PrepareSampled(*mask, sampling, PIXMAN_FILTER_NEAREST, box.left, box.top, &maskX, &maskY) ||
       !PrepareBrush(*target, brushRef, &brush) || brush.opacity == 0)
     return;
   MarkWritten(*target, box);
@@ -199,8 +199,8 @@ void FillOpacityMask(Ref ref, Ref maskRef, Ref brushRef, D2D1_OPACITY_MASK_CONTE
     maskX = 0;
     maskY = 0;
   }
-  pixman_image_composite32(PIXMAN_OP_OVER, brush.image, weights, target->image, box.x0, box.y0,
-                           maskX, maskY, box.x0, box.y0, box.Width(), box.Height());
+  pixman_image_composite32(PIXMAN_OP_OVER, brush.image, weights, target->image, box.left, box.top,
+                           maskX, maskY, box.left, box.top, box.Width(), box.Height());
 }
 
 }  // namespace d2d

@@ -63,10 +63,10 @@ bool MapRect(const D2D1_MATRIX_3X2_F& m, const D2D1_RECT_F& r, DeviceRect* out) 
 
 bool CoveredBox(const DeviceRect& r, std::int32_t width, std::int32_t height, Box* out) {
   // Pixel i is covered when its centre i + 0.5 lies in [left, right).
-  out->x0 = CeilClamped(r.left - 0.5, 0, width);
-  out->x1 = CeilClamped(r.right - 0.5, 0, width);
-  out->y0 = CeilClamped(r.top - 0.5, 0, height);
-  out->y1 = CeilClamped(r.bottom - 0.5, 0, height);
+  out->left = CeilClamped(r.left - 0.5, 0, width);
+  out->right = CeilClamped(r.right - 0.5, 0, width);
+  out->top = CeilClamped(r.top - 0.5, 0, height);
+  out->bottom = CeilClamped(r.bottom - 0.5, 0, height);
   return !out->Empty();
 }
 
@@ -131,12 +131,13 @@ void FillBox(pixman_image_t* dst, const Box& box, std::uint32_t pixel, pixman_op
     pixman_color_t colour = {std::uint16_t(((pixel >> 16) & 0xFF) * 257),
                              std::uint16_t(((pixel >> 8) & 0xFF) * 257),
                              std::uint16_t((pixel & 0xFF) * 257), std::uint16_t(alpha * 257)};
-    pixman_box32_t b = {box.x0, box.y0, box.x1, box.y1};
+    pixman_box32_t b = {std::int32_t(box.left), std::int32_t(box.top), std::int32_t(box.right),
+                        std::int32_t(box.bottom)};
     pixman_image_fill_boxes(PIXMAN_OP_SRC, dst, &colour, 1, &b);
     return;
   }
   pixman_image_composite32(PIXMAN_OP_OVER, SolidSourceImage(pixel), nullptr, dst, 0, 0, 0, 0,
-                           box.x0, box.y0, box.Width(), box.Height());
+                           box.left, box.top, box.Width(), box.Height());
 }
 
 pixman_image_t* SolidSourceImage(std::uint32_t pixel) {

@@ -7,16 +7,13 @@
 #include <cstdint>
 
 #include "direct2d/objects.h"
+#include "geometry/rect.h"
 
 namespace d2d::detail {
 
-// A box of device pixels, right and bottom exclusive.
-struct Box {
-  std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  bool Empty() const { return x1 <= x0 || y1 <= y0; }
-  std::int32_t Width() const { return x1 - x0; }
-  std::int32_t Height() const { return y1 - y0; }
-};
+// A box of device pixels, right and bottom exclusive; once covered (CoveredBox) it lies inside
+// its target, so its coordinates fit pixman's 32-bit arguments.
+using Box = geo::Rect;
 
 // An axis-aligned rectangle in device space (after the target transform).
 struct DeviceRect {

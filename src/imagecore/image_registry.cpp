@@ -2,6 +2,8 @@
 // the bases whose layer lists name an image, and the retired records held back from reuse.
 #include "imagecore/image_registry.h"
 
+#include "imagecore/imagecore_internal.h"  // ReleaseBufferNode
+
 #include <algorithm>
 #include <iterator>
 #include <list>

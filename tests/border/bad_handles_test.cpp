@@ -14,6 +14,7 @@
 #include "border/regions.h"
 #include "border_fixture.h"
 #include "imagecore/support.h"
+#include "border/border_state.h"
 #include "import/import.h"
 #include "import/import_internal.h"
 #include "layers/layers.h"
