@@ -6,6 +6,7 @@
 #include "direct2d/raster.h"
 #include "direct2d/targets.h"
 #include "direct2d/wic.h"
+#include "pixels/blend.h"
 
 namespace d2d {
 
@@ -35,6 +36,15 @@ void MovePixels(Bitmap& destination, std::uint32_t dx, std::uint32_t dy, Bitmap&
       std::memmove(Row(destination, dy + row) + dx * bpp, Row(source, sy + row) + sx * bpp,
                    std::size_t(width) * bpp);
     }
+    return;
+  }
+  if (BytesPerPixel(source) == 4 && BytesPerPixel(destination) == 4) {
+    auto surface = [](const Bitmap& b) {
+      return pixels::Surface{Row(b, 0), pixman_image_get_stride(b.image.get()), std::int32_t(b.width),
+                             std::int32_t(b.height)};
+    };
+    pixels::CopyPixels(surface(destination), std::int32_t(dx), std::int32_t(dy), surface(source),
+                       std::int32_t(sx), std::int32_t(sy), std::int32_t(width), std::int32_t(height));
     return;
   }
   SetSourceSampling(source, nullptr, PIXMAN_REPEAT_NONE, PIXMAN_FILTER_NEAREST);

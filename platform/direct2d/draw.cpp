@@ -2,12 +2,14 @@
 //
 // Every call works in device pixels: map the rectangle through the target transform, take the
 // pixels whose centres it covers, then one pixman call (two for a masked fill with a translucent
-// bitmap brush). Nothing is allocated per call.
+// bitmap brush). Bitmaps drawn at whole pixels skip pixman for the shared pixel kernels.
+// Nothing is allocated per call.
 #include <cmath>
 
 #include "direct2d/d2d1.h"
 #include "direct2d/raster.h"
 #include "direct2d/targets.h"
+#include "pixels/blend.h"
 
 namespace d2d {
 
@@ -38,6 +40,43 @@ bool RectSampling(const D2D1_MATRIX_3X2_F& world, const D2D1_RECT_F& destination
 }
 
 bool IsWhole(double v) { return v == std::floor(v) && std::fabs(v) < 1e9; }
+
+pixels::Surface SurfaceOf(pixman_image_t* image) {
+  return pixels::Surface{reinterpret_cast<std::uint8_t*>(pixman_image_get_data(image)),
+                         pixman_image_get_stride(image), pixman_image_get_width(image),
+                         pixman_image_get_height(image)};
+}
+
+// The draw every caller makes: whole device pixels, a whole-pixel source rectangle inside a
+// B8G8R8A8 bitmap, no mirroring. It goes to the sampler and kernels the GDI stand-in uses, so
+// both draw the same pixels, and works relative to the drawn box, so that no coordinate range
+// limits it. False when the draw is not of that kind (nothing drawn then).
+bool DrawWholePixels(RenderTarget& target, Bitmap& bitmap, const D2D1_RECT_F& destination,
+                     const D2D1_RECT_F& source, std::uint8_t alpha,
+                     D2D1_BITMAP_INTERPOLATION_MODE mode) {
+  const D2D1_MATRIX_3X2_F& m = target.transform;
+  if (m._12 != 0 || m._21 != 0 || !(m._11 > 0) || !(m._22 > 0)) return false;
+  if (pixman_image_get_format(target.image) != PIXMAN_a8r8g8b8 ||
+      pixman_image_get_format(bitmap.image.get()) != PIXMAN_a8r8g8b8)
+    return false;
+  const double l = double(destination.left) * m._11 + m._31;
+  const double t = double(destination.top) * m._22 + m._32;
+  const double r = double(destination.right) * m._11 + m._31;
+  const double b = double(destination.bottom) * m._22 + m._32;
+  for (double v : {l, t, r, b, double(source.left), double(source.top), double(source.right),
+                   double(source.bottom)})
+    if (!IsWhole(v)) return false;
+  const double sw = double(source.right) - source.left, sh = double(source.bottom) - source.top;
+  const bool scaled = sw != r - l || sh != b - t;
+  if (scaled && mode != D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR) return false;
+  return pixels::BlendNearest(
+      SurfaceOf(target.image),
+      geo::Rect(std::int64_t(l), std::int64_t(t), std::int64_t(r), std::int64_t(b)),
+      SurfaceOf(bitmap.image.get()),
+      geo::Rect(std::int64_t(source.left), std::int64_t(source.top), std::int64_t(source.right),
+                std::int64_t(source.bottom)),
+      alpha);
+}
 
 // Sets the bitmap up as a source sampled per `s`; fills *offset with what pixman's src_x/src_y
 // must be for a box starting at (x0, y0). Returns false when the mapping cannot be expressed.
@@ -145,10 +184,12 @@ void DrawBitmap(Ref ref, Ref bitmapRef, const D2D1_RECT_F* destinationRect, floa
   D2D1_RECT_F whole = {0, 0, float(bitmap->width), float(bitmap->height)};
   D2D1_RECT_F source = sourceRect ? *sourceRect : whole;
   D2D1_RECT_F destination = destinationRect ? *destinationRect : whole;
+  if (alpha == 0 || DrawWholePixels(*target, *bitmap, destination, source, alpha, mode)) return;
+  // Fractional rectangles, mirroring transforms and filtered scaling: pixman samples.
   Box box;
   Sampling sampling;
   std::int32_t srcX, srcY;
-  if (alpha == 0 || !CoveredByWorldRect(*target, destination, &box) ||
+  if ( !CoveredByWorldRect(*target, destination, &box) ||
       !RectSampling(target->transform, destination, source, &sampling) ||
       !PrepareSampled(*bitmap, sampling, FilterFor(mode), box.left, box.top, &srcX, &srcY))
     return;

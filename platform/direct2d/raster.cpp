@@ -27,14 +27,16 @@ struct OnePixel {
   }
 };
 
+// One of each per thread: a composite reads the pixel while it runs, so a thread must never see
+// another thread rewrite it. Per-thread images cost no lock on the path of every fill and draw.
 OnePixel& SolidSource() {
-  static OnePixel* pixel = new OnePixel(PIXMAN_a8r8g8b8);
-  return *pixel;
+  thread_local OnePixel pixel(PIXMAN_a8r8g8b8);
+  return pixel;
 }
 
 OnePixel& SolidAlpha() {
-  static OnePixel* pixel = new OnePixel(PIXMAN_a8);
-  return *pixel;
+  thread_local OnePixel pixel(PIXMAN_a8);
+  return pixel;
 }
 
 bool Finite(double v) { return std::isfinite(v); }
@@ -206,14 +208,14 @@ D2D1_MATRIX_3X2_F Multiply(const D2D1_MATRIX_3X2_F& f, const D2D1_MATRIX_3X2_F& 
 }
 
 pixman_image_t* ScratchAlpha(std::int32_t width, std::int32_t height) {
-  static PixmanImage* scratch = new PixmanImage;
-  pixman_image_t* image = scratch->get();
+  thread_local PixmanImage scratch;  // per thread, as the one-pixel images above
+  pixman_image_t* image = scratch.get();
   if (!image || pixman_image_get_width(image) < width || pixman_image_get_height(image) < height) {
     std::int32_t w = std::max(width, image ? pixman_image_get_width(image) : 0);
     std::int32_t h = std::max(height, image ? pixman_image_get_height(image) : 0);
-    scratch->reset(pixman_image_create_bits(PIXMAN_a8, w, h, nullptr, 0));
+    scratch.reset(pixman_image_create_bits(PIXMAN_a8, w, h, nullptr, 0));
   }
-  return scratch->get();
+  return scratch.get();
 }
 
 }  // namespace d2d::detail

@@ -40,12 +40,12 @@ std::uint8_t UnitToByte(float v);
 // Fills `box` with a premultiplied pixel, replacing (PIXMAN_OP_SRC) or blending (OVER).
 void FillBox(pixman_image_t* dst, const Box& box, std::uint32_t pixel, pixman_op_t op);
 
-// A 1 x 1 repeating a8r8g8b8 image of the premultiplied pixel, a solid source; shared and
-// rewritten by the next call.
+// A 1 x 1 repeating a8r8g8b8 image of the premultiplied pixel, a solid source; the calling
+// thread's own, rewritten by its next call.
 pixman_image_t* SolidSourceImage(std::uint32_t pixel);
 
 // A 1 x 1 repeating a8 image of the given alpha, for constant-opacity masks; nullptr for 255,
-// which needs no mask. The image is shared and rewritten by the next call.
+// which needs no mask. The image is the calling thread's own and rewritten by its next call.
 pixman_image_t* OpacityMask(std::uint8_t alpha);
 
 // Sets how a bitmap is sampled as a source: `deviceToSource` (null for none), repeat and filter.
@@ -59,7 +59,8 @@ bool InverseTransform(const D2D1_MATRIX_3X2_F& m, pixman_transform_t* out);
 bool ScaleTranslateTransform(double a, double b, double c, double d, pixman_transform_t* out);
 D2D1_MATRIX_3X2_F Multiply(const D2D1_MATRIX_3X2_F& first, const D2D1_MATRIX_3X2_F& then);
 
-// A scratch a8 image of at least width x height, grown on demand and kept (FillOpacityMask).
+// A scratch a8 image of at least width x height, grown on demand and kept per thread
+// (FillOpacityMask).
 pixman_image_t* ScratchAlpha(std::int32_t width, std::int32_t height);
 
 }  // namespace d2d::detail

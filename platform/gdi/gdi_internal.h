@@ -11,6 +11,7 @@
 
 #include "gdi/gdi.h"
 #include "gdi/gdi_objects.h"
+#include "pixels/surface.h"
 
 namespace win::gdi {
 
@@ -95,6 +96,11 @@ void FillBoxLocked(Bitmap& b, const RECT& r, COLORREF colour);  // clipped; alph
 const uint8_t* GlyphRows(unsigned char c);
 constexpr int kGlyphCellWidth = 6;
 constexpr int kGlyphCellHeight = 8;
+
+// The bitmap's pixels as the shared pixel kernels see them (32 bpp bitmaps only).
+inline pixels::Surface SurfaceOf(Bitmap& b) {
+  return pixels::Surface{b.Row(0), b.RowStep(), b.width, b.height};
+}
 
 // Builds a DIB-like bitmap (zeroed memory and its pixman view); nullptr when too large.
 std::unique_ptr<Bitmap> MakeBitmap(int32_t width, int32_t height, int32_t bpp, bool topDown);

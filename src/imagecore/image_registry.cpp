@@ -1,6 +1,7 @@
 // The live-image registry: a hash of live record addresses, the set of images the subsystem keeps,
 // the bases whose layer lists name an image, and the retired records held back from reuse.
 #include "imagecore/image_registry.h"
+#include "imagecore/imagecore_internal.h"  // ReleaseBufferNode
 
 #include "imagecore/imagecore_internal.h"  // ReleaseBufferNode
 
@@ -67,12 +68,14 @@ bool IsLiveImage(const void* handle) {
 
 BufferImage& AddImageRecord() {
   ImageSubSystem& s = imageSubSystem;
+  SuperBufferLock lock;
   BufferImage& image = s.bufferImages.emplace_back();
   TheRegistry().live.emplace(&image, std::prev(s.bufferImages.end()));
   return image;
 }
 
 std::int32_t ReleaseImage(BufferImage* image) {
+  SuperBufferLock lock;
   Registry& r = TheRegistry();
   auto found = r.live.find(image);
   if (found == r.live.end()) return 0;
@@ -90,6 +93,7 @@ std::int32_t ReleaseImage(BufferImage* image) {
 }
 
 void RetireAllImages() {
+  SuperBufferLock lock;
   Registry& r = TheRegistry();
   r.live.clear();
   r.owned.clear();
@@ -98,6 +102,7 @@ void RetireAllImages() {
 }
 
 BufferImage* OwnImage(BufferImage* image) {
+  SuperBufferLock lock;
   if (IsLiveImage(image)) TheRegistry().owned.insert(image);
   return image;
 }
@@ -107,6 +112,7 @@ bool IsOwnedImage(const void* handle) { return handle && TheRegistry().owned.cou
 std::int32_t FreeOwnedImage(BufferImage* image) { return ReleaseImage(image); }
 
 void WatchLayerImage(BufferImage* base, const BufferImage* layer, void (*changed)(BufferImage*)) {
+  SuperBufferLock lock;
   Registry& r = TheRegistry();
   if (!IsLiveImage(base) || !IsLiveImage(layer)) return;
   r.layersChanged = changed;

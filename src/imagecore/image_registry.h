@@ -6,7 +6,8 @@
 // next kRetiredImageLimit frees and across re-initialisations, and their addresses are not reused
 // while they are kept.
 //
-// Everything here except ImageCall expects SuperBufferLock to be held.
+// The queries (IsLiveImage, IsOwnedImage) expect SuperBufferLock to be held, as it is inside an
+// ImageCall; the rest take it themselves.
 #pragma once
 
 #include <cstddef>
