@@ -9,6 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "imagecore/imagecore_internal.h"  // ReleaseBufferNode
+
 namespace qv {
 
 namespace {

@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "border/border_internal.h"
+#include "border/border_state.h"
 #include "border/regions.h"
 #include "border_fixture.h"
 #include "imagecore/support.h"
-#include "import/import.h"
-#include "layers/layers.h"
+#include "import/import_internal.h"
+#include "layers/layers_internal.h"
 #include "transfer/transfer.h"
 
 namespace qv::bordertest {
@@ -73,7 +74,7 @@ class BadHandles : public BorderDriverTest {
     for (const SuperBuffer& b : imageSubSystem.superBuffers) s.buffers.push_back(test::ReadBuffer(b));
     s.images = imageSubSystem.bufferImages.size();
     s.masks = imageSubSystem.masks.size();
-    s.borders = imageSubSystem.borderImages.size();
+    s.borders = GetBorderState().borderImages.size();
     s.dstLayers = dst->layers.size();
     const win::RECT& r = dst->layerBounds;
     s.dstBounds[0] = r.left, s.dstBounds[1] = r.top, s.dstBounds[2] = r.right, s.dstBounds[3] = r.bottom;
@@ -223,8 +224,8 @@ TEST_P(BadHandles, ImagesTheSubsystemKeepsAreNotTheCallersToFree) {
                    target, 255);
   const std::pair<const char*, BufferImage*> owned[] = {{"border piece", border->pieces[SlotTopLeft].image},
                                                         {"layer cache", cache},
-                                                        {"squeeze scratch", imageSubSystem.squeezeScratch},
-                                                        {"edge scratch", imageSubSystem.edgeScratch}};
+                                                        {"squeeze scratch", GetBorderState().squeezeScratch},
+                                                        {"edge scratch", GetBorderState().edgeScratch}};
   for (const auto& [what, image] : owned) {
     SCOPED_TRACE(what);
     ASSERT_NE(image, nullptr);
