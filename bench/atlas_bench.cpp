@@ -4,12 +4,16 @@
 // pages, and its single-page occupancy at the first failure.
 //
 // Counters: ns_per_op (time per allocation or free), buffers, occupancy (live image area / total
-// SuperBuffer area, in percent).
+// SuperBuffer area, in percent). BM_AtlasAllocationRatios interleaves GDI, Direct2D and
+// stb_rect_pack (one page) allocation and reports d2d_vs_gdi and gdi_vs_stb_one_page.
 #include <benchmark/benchmark.h>
 
 #define STB_RECT_PACK_IMPLEMENTATION
 #include <stb_rect_pack.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -141,6 +145,65 @@ void BM_StbAllocate(benchmark::State& state) {
   state.counters["placed"] = double(placed);
 }
 
+// CPU time of the calling thread: the machine is shared, and the ratios below should not move
+// with what other processes do.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Seconds per allocation of the atlas workload under one driver, from a fresh subsystem.
+double SubsystemSecondsPerAllocation(std::int32_t driver, const std::vector<RectSize>& sizes,
+                                     std::vector<BufferImage*>& live) {
+  StartImageSubSystem(driver);
+  live.clear();
+  const double start = ThreadSeconds();
+  for (const RectSize& s : sizes) live.push_back(CreateBufferImage(s.w, s.h));
+  benchmark::DoNotOptimize(live.data());
+  return (ThreadSeconds() - start) / double(sizes.size());
+}
+
+// Seconds per allocation of stb_rect_pack on one 1024 x 1024 page, up to its first failure.
+double StbOnePageSecondsPerAllocation(const std::vector<RectSize>& sizes) {
+  StbPage page;
+  std::int64_t placed = 0;
+  const double start = ThreadSeconds();
+  for (const RectSize& s : sizes) {
+    stbrp_rect r{};
+    r.w = s.w;
+    r.h = s.h;
+    if (!stbrp_pack_rects(&page.context, &r, 1) || !r.was_packed) break;
+    ++placed;
+  }
+  return (ThreadSeconds() - start) / double(std::max<std::int64_t>(placed, 1));
+}
+
+// The three allocators interleaved in each iteration, so that the ratios compare runs made under
+// the same load: Direct2D against GDI, and GDI against stb_rect_pack on one page.
+void BM_AtlasAllocationRatios(benchmark::State& state) {
+  SplitMix64 random{qv::bench::kAtlasSeed};
+  const std::vector<RectSize> sizes = qv::bench::AtlasWorkload(random);
+  std::vector<BufferImage*> live;
+  live.reserve(sizes.size());
+  std::vector<double> gdi, d2d, stb;
+  for (auto _ : state) {
+    gdi.push_back(SubsystemSecondsPerAllocation(DriverGDI, sizes, live));
+    d2d.push_back(SubsystemSecondsPerAllocation(DriverDirect2D, sizes, live));
+    stb.push_back(StbOnePageSecondsPerAllocation(sizes));
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  const double g = median(gdi), d = median(d2d), p = median(stb);
+  state.counters["gdi_ns_per_alloc"] = g * 1e9;
+  state.counters["d2d_ns_per_alloc"] = d * 1e9;
+  state.counters["stb_one_page_ns_per_alloc"] = p * 1e9;
+  state.counters["d2d_vs_gdi"] = g > 0 ? d / g : 0;
+  state.counters["gdi_vs_stb_one_page"] = p > 0 ? g / p : 0;
+}
+
 // Arguments: driver (0 GDI, 1 Direct2D). Times are per run of the whole phase.
 BENCHMARK(BM_AtlasAllocate)->Arg(0)->Arg(1)->Repetitions(9)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
@@ -149,6 +212,8 @@ BENCHMARK(BM_AtlasChurn)->Arg(0)->Arg(1)->Repetitions(9)->ReportAggregatesOnly(t
 // Argument: 1 = one page until the first failure, 0 = first fit over as many pages as needed.
 BENCHMARK(BM_StbAllocate)->Arg(1)->Arg(0)->Repetitions(9)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
+// Medians of per-allocation CPU times over the iterations, and their ratios.
+BENCHMARK(BM_AtlasAllocationRatios)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // The demo's paint handler with 10, 1000 and 10000 balls (the balls workload), against the same
 // composites made with raw pixman in the same run; and the frame rate the pacing thread reaches at
-// 30 and 60 fps over 5 seconds on the headless host.
+// 30 and 60 fps with ten balls and at 60 fps with 10000 balls, over 5 seconds on the headless host.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -175,19 +175,24 @@ void BM_PaintHandler(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintHandler)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// Frames painted in 5 seconds with the pacing thread running as in the demo (ten balls).
+// Frames painted in 5 seconds with the pacing thread running as in the demo. Arguments: the frame
+// rate setting and the number of balls (moving, spread as in the balls workload).
 void BM_FrameRateReached(benchmark::State& state) {
   SetUpDemo();
   const float fps = float(state.range(0));
+  const auto spots = BallsWorkload(int(state.range(1)));
   {
     std::lock_guard<std::mutex> lock(qv::App().ballMutex);
-    qv::App().balls.resize(10);
-    for (qv::Ball& ball : qv::App().balls) {
+    qv::App().balls.clear();
+    for (const BallSpot& spot : spots) {
+      qv::Ball ball;
       ball.image = qv::App().ballImage;
       ball.width = ball.height = kBallSide;
-      ball.x = ball.y = 200;
+      ball.x = float(spot.x);
+      ball.y = float(spot.y);
       ball.dx = ball.dy = 1;
-      ball.alpha = 200;
+      ball.alpha = uint8_t(spot.alpha);
+      qv::App().balls.push_back(ball);
     }
   }
   for (auto _ : state) {
@@ -204,12 +209,18 @@ void BM_FrameRateReached(benchmark::State& state) {
     const int frames = paints - before;
     stop = true;
     pacing.join();
+    state.counters["balls"] = double(spots.size());
     state.counters["target_fps"] = fps;
     state.counters["reached_fps"] = frames / 5.0;
     state.counters["vs_target"] = frames / 5.0 / fps;
   }
 }
-BENCHMARK(BM_FrameRateReached)->Arg(30)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_FrameRateReached)
+    ->Args({30, 10})
+    ->Args({60, 10})
+    ->Args({60, 10000})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

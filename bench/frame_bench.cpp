@@ -1,8 +1,12 @@
 // The frame workload (800 x 600 background copied into the back buffer, then presented on an
 // 800 x 600 device context) against two memcpy calls, and the balls workload (B soft 48 x 48
-// balls blended into the back buffer) against raw pixman composites; both drivers.
+// balls blended into the back buffer) against raw pixman composites; both drivers. Each
+// measured benchmark runs its baseline in the same iterations and reports the ratio of CPU
+// times as "x_baseline" (the goals: frame <= 1.1, balls <= 0.5).
 #include <benchmark/benchmark.h>
 #include <pixman.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <cstring>
@@ -16,6 +20,55 @@
 namespace {
 
 using namespace qv;
+
+// This thread's CPU time: on a shared, loaded machine it counts only the work measured, so the
+// ratios below compare the two sides fairly even when other processes take the cores.
+double ThreadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Alternates the measured work and its baseline every iteration and reports the ratio of their
+// CPU times ("x_baseline"), so both see the same machine state.
+template <class Work, class Baseline>
+void MeasureAgainst(benchmark::State& state, Work work, Baseline baseline) {
+  double workSeconds = 0, baselineSeconds = 0;
+  for (auto _ : state) {
+    const double t0 = ThreadSeconds();
+    work();
+    const double t1 = ThreadSeconds();
+    state.PauseTiming();
+    baseline();
+    const double t2 = ThreadSeconds();
+    state.ResumeTiming();
+    workSeconds += t1 - t0;
+    baselineSeconds += t2 - t1;
+  }
+  if (baselineSeconds > 0) state.counters["x_baseline"] = workSeconds / baselineSeconds;
+  state.counters["baseline_us"] = baselineSeconds * 1e6 / double(std::max<std::int64_t>(1, state.iterations()));
+}
+
+// The balls drawn with raw pixman on plain memory: the baseline of the balls workload.
+struct PixmanBalls {
+  std::vector<std::uint8_t> backPixels, ballPixels;
+  pixman_image_t* back = nullptr;
+  pixman_image_t* ball = nullptr;
+  std::vector<pixman_image_t*> masks = std::vector<pixman_image_t*>(256);
+  const std::vector<qv::bench::BallSpot>& spots;
+
+  explicit PixmanBalls(const std::vector<qv::bench::BallSpot>& s);
+  ~PixmanBalls() {
+    for (pixman_image_t* m : masks) pixman_image_unref(m);
+    pixman_image_unref(ball);
+    pixman_image_unref(back);
+  }
+  void Draw() {
+    for (const auto& spot : spots)
+      pixman_image_composite32(PIXMAN_OP_OVER, ball, masks[std::size_t(spot.alpha)], back, 0, 0, 0,
+                               0, spot.x, spot.y, qv::bench::kBallSide, qv::bench::kBallSide);
+  }
+};
 using qv::bench::kBackHeight;
 using qv::bench::kBackWidth;
 using qv::bench::kBallSide;
@@ -74,6 +127,18 @@ struct PaintTarget {
   }
 };
 
+PixmanBalls::PixmanBalls(const std::vector<qv::bench::BallSpot>& s)
+    : backPixels(BackgroundPixels()), ballPixels(qv::bench::BallPixelsBgra()), spots(s) {
+  back = pixman_image_create_bits(PIXMAN_a8r8g8b8, kBackWidth, kBackHeight,
+                                  reinterpret_cast<std::uint32_t*>(backPixels.data()), kBackWidth * 4);
+  ball = pixman_image_create_bits(PIXMAN_a8r8g8b8, kBallSide, kBallSide,
+                                  reinterpret_cast<std::uint32_t*>(ballPixels.data()), kBallSide * 4);
+  for (int a = 0; a < 256; ++a) {
+    const pixman_color_t colour{0, 0, 0, std::uint16_t(a * 257)};
+    masks[std::size_t(a)] = pixman_image_create_solid_fill(&colour);
+  }
+}
+
 void BM_Frame(benchmark::State& state) {
   StartImageSubSystem(std::int32_t(state.range(0)));
   BufferImage* background = CreateBufferImage(kBackWidth, kBackHeight);
@@ -82,13 +147,22 @@ void BM_Frame(benchmark::State& state) {
   PaintTarget paint;
   // The first copy moves the background apart under Direct2D; keep that out of the timing.
   DrawBufferImage(background, 0, 0, 0, 0, back, 0, 0);
-  for (auto _ : state) {
-    BeginBufferDraw();
-    DrawBufferImage(background, 0, 0, 0, 0, back, 0, 0);
-    EndBufferDraw();
-    DrawBufferImageToDC(back, paint.dc);
-  }
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * 2 * kBackWidth * kBackHeight * 4);
+  const std::size_t bytes = std::size_t(kBackWidth) * kBackHeight * 4;
+  std::vector<std::uint8_t> a(bytes, 1), b(bytes, 2), c(bytes, 3);
+  MeasureAgainst(
+      state,
+      [&] {
+        BeginBufferDraw();
+        DrawBufferImage(background, 0, 0, 0, 0, back, 0, 0);
+        EndBufferDraw();
+        DrawBufferImageToDC(back, paint.dc);
+      },
+      [&] {  // the frame's two copies at memory speed
+        std::memcpy(b.data(), a.data(), bytes);
+        std::memcpy(c.data(), b.data(), bytes);
+        benchmark::ClobberMemory();
+      });
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * 2 * std::int64_t(bytes));
 }
 
 void BM_FrameMemcpyBaseline(benchmark::State& state) {
@@ -112,11 +186,16 @@ void BM_Balls(benchmark::State& state) {
   BeginBufferDraw();
   DrawBufferImageStretched(ball, 0, 0, -1, -1, back, 0, 0, -1, -1, 255);  // moves it apart once
   EndBufferDraw();
-  for (auto _ : state) {
-    BeginBufferDraw();
-    for (const auto& s : spots) DrawBufferImageStretched(ball, 0, 0, -1, -1, back, s.x, s.y, -1, -1, s.alpha);
-    EndBufferDraw();
-  }
+  PixmanBalls pixman(spots);
+  MeasureAgainst(
+      state,
+      [&] {
+        BeginBufferDraw();
+        for (const auto& s : spots)
+          DrawBufferImageStretched(ball, 0, 0, -1, -1, back, s.x, s.y, -1, -1, s.alpha);
+        EndBufferDraw();
+      },
+      [&] { pixman.Draw(); });
   state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(spots.size()));
 }
 
@@ -149,51 +228,35 @@ void BM_BallsStandInDirect(benchmark::State& state) {
     blits.push_back({l, t, r - l, d - t, s.left + l - (b.left + spot.x), s.top + t - (b.top + spot.y),
                      std::uint8_t(spot.alpha)});
   }
-  for (auto _ : state) {
-    if (driver == DriverDirect2D) {
-      BeginBufferDraw();
-      for (const Blit& x : blits)
-        _D2D_DrawBitmapRect(SurfaceTarget(sb), x.sx, x.sy, x.w, x.h, SurfaceTarget(bb), x.tx, x.ty,
-                            x.w, x.h, x.alpha / 255.0f);
-      EndBufferDraw();
-    } else {
-      win::HGDIOBJ oldS = win::SelectObject(sb.dc, SurfaceBitmap(sb));
-      win::HGDIOBJ oldB = win::SelectObject(bb.dc, SurfaceBitmap(bb));
-      for (const Blit& x : blits)
-        win::GdiAlphaBlend(bb.dc, x.tx, x.ty, x.w, x.h, sb.dc, x.sx, x.sy, x.w, x.h,
-                           win::BLENDFUNCTION{0, 0, x.alpha, 1});
-      win::SelectObject(bb.dc, oldB);
-      win::SelectObject(sb.dc, oldS);
-    }
-  }
+  PixmanBalls pixman(spots);
+  MeasureAgainst(
+      state,
+      [&] {
+        if (driver == DriverDirect2D) {
+          BeginBufferDraw();
+          for (const Blit& x : blits)
+            _D2D_DrawBitmapRect(SurfaceTarget(sb), x.sx, x.sy, x.w, x.h, SurfaceTarget(bb), x.tx,
+                                x.ty, x.w, x.h, x.alpha / 255.0f);
+          EndBufferDraw();
+        } else {
+          win::HGDIOBJ oldS = win::SelectObject(sb.dc, SurfaceBitmap(sb));
+          win::HGDIOBJ oldB = win::SelectObject(bb.dc, SurfaceBitmap(bb));
+          for (const Blit& x : blits)
+            win::GdiAlphaBlend(bb.dc, x.tx, x.ty, x.w, x.h, sb.dc, x.sx, x.sy, x.w, x.h,
+                               win::BLENDFUNCTION{0, 0, x.alpha, 1});
+          win::SelectObject(bb.dc, oldB);
+          win::SelectObject(sb.dc, oldS);
+        }
+      },
+      [&] { pixman.Draw(); });
   state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(spots.size()));
 }
 
 void BM_BallsPixmanBaseline(benchmark::State& state) {
   const auto spots = qv::bench::BallsWorkload(int(state.range(0)));
-  std::vector<std::uint8_t> backPixels = BackgroundPixels();
-  std::vector<std::uint8_t> ballPixels = qv::bench::BallPixelsBgra();
-  pixman_image_t* back = pixman_image_create_bits(
-      PIXMAN_a8r8g8b8, kBackWidth, kBackHeight, reinterpret_cast<std::uint32_t*>(backPixels.data()),
-      kBackWidth * 4);
-  pixman_image_t* ball = pixman_image_create_bits(
-      PIXMAN_a8r8g8b8, kBallSide, kBallSide, reinterpret_cast<std::uint32_t*>(ballPixels.data()),
-      kBallSide * 4);
-  std::vector<pixman_image_t*> masks(256);
-  for (int a = 0; a < 256; ++a) {
-    const pixman_color_t colour{0, 0, 0, std::uint16_t(a * 257)};
-    masks[std::size_t(a)] = pixman_image_create_solid_fill(&colour);
-  }
-  for (auto _ : state) {
-    for (const auto& s : spots) {
-      pixman_image_composite32(PIXMAN_OP_OVER, ball, masks[std::size_t(s.alpha)], back, 0, 0, 0, 0,
-                               s.x, s.y, kBallSide, kBallSide);
-    }
-  }
+  PixmanBalls pixman(spots);
+  for (auto _ : state) pixman.Draw();
   state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(spots.size()));
-  for (pixman_image_t* m : masks) pixman_image_unref(m);
-  pixman_image_unref(ball);
-  pixman_image_unref(back);
 }
 
 // Arguments: driver (0 GDI, 1 Direct2D) [, balls].
@@ -201,7 +264,7 @@ BENCHMARK(BM_Frame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameMemcpyBaseline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Balls)->Args({0, 10})->Args({1, 10})->Args({0, 1000})->Args({1, 1000})
     ->Args({0, 10000})->Args({1, 10000})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BallsStandInDirect)->Args({0, 1000})->Args({1, 1000})->Args({0, 10000})
+BENCHMARK(BM_BallsStandInDirect)->Args({0, 10})->Args({1, 10})->Args({0, 1000})->Args({1, 1000})->Args({0, 10000})
     ->Args({1, 10000})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BallsPixmanBaseline)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

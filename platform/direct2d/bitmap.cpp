@@ -6,6 +6,7 @@
 #include "direct2d/raster.h"
 #include "direct2d/targets.h"
 #include "direct2d/wic.h"
+#include "pixels/blend.h"
 
 namespace d2d {
 
@@ -22,7 +23,39 @@ std::uint8_t* Row(const Bitmap& bitmap, std::uint32_t y) {
   return data + std::size_t(y) * std::size_t(pixman_image_get_stride(bitmap.image.get()));
 }
 
-// Copies `rect` of `source` to `point` of `destination`, both clipped to their bitmaps.
+// Moves width x height pixels from (sx, sy) of `source` to (dx, dy) of `destination`, replacing
+// them (no blending).
+void MovePixels(Bitmap& destination, std::uint32_t dx, std::uint32_t dy, Bitmap& source,
+                std::uint32_t sx, std::uint32_t sy, std::uint32_t width, std::uint32_t height) {
+  if (destination.image == source.image) {
+    // One bitmap: move rows in an order that reads each source row before it is overwritten.
+    std::uint32_t bpp = BytesPerPixel(source);
+    bool upward = dy > sy;
+    for (std::uint32_t i = 0; i < height; ++i) {
+      std::uint32_t row = upward ? height - 1 - i : i;
+      std::memmove(Row(destination, dy + row) + dx * bpp, Row(source, sy + row) + sx * bpp,
+                   std::size_t(width) * bpp);
+    }
+    return;
+  }
+  if (BytesPerPixel(source) == 4 && BytesPerPixel(destination) == 4) {
+    auto surface = [](const Bitmap& b) {
+      return pixels::Surface{Row(b, 0), pixman_image_get_stride(b.image.get()), std::int32_t(b.width),
+                             std::int32_t(b.height)};
+    };
+    pixels::CopyPixels(surface(destination), std::int32_t(dx), std::int32_t(dy), surface(source),
+                       std::int32_t(sx), std::int32_t(sy), std::int32_t(width), std::int32_t(height));
+    return;
+  }
+  SetSourceSampling(source, nullptr, PIXMAN_REPEAT_NONE, PIXMAN_FILTER_NEAREST);
+  pixman_image_composite32(PIXMAN_OP_SRC, source.image.get(), nullptr, destination.image.get(),
+                           std::int32_t(sx), std::int32_t(sy), 0, 0, std::int32_t(dx),
+                           std::int32_t(dy), std::int32_t(width), std::int32_t(height));
+}
+
+// Copies `rect` of `source` to `point` of `destination`, both clipped to their bitmaps. Pixels
+// that are zeros on both sides are left alone: when the destination area was never written, only
+// the written part of the source moves.
 HRESULT CopyPixels(Bitmap& destination, const D2D1_POINT_2U* point, Bitmap& source,
                    const D2D1_RECT_U* rect) {
   D2D1_RECT_U r = rect ? *rect : D2D1_RECT_U{0, 0, source.width, source.height};
@@ -36,21 +69,19 @@ HRESULT CopyPixels(Bitmap& destination, const D2D1_POINT_2U* point, Bitmap& sour
   std::uint32_t width = std::min(r.right - r.left, destination.width - at.x);
   std::uint32_t height = std::min(r.bottom - r.top, destination.height - at.y);
 
-  if (destination.image == source.image) {
-    // One bitmap: move rows in an order that reads each source row before it is overwritten.
-    std::uint32_t bpp = BytesPerPixel(source);
-    bool upward = at.y > r.top;
-    for (std::uint32_t i = 0; i < height; ++i) {
-      std::uint32_t row = upward ? height - 1 - i : i;
-      std::memmove(Row(destination, at.y + row) + at.x * bpp,
-                   Row(source, r.top + row) + r.left * bpp, std::size_t(width) * bpp);
-    }
-    return S_OK;
+  Extent from{r.left, r.top, r.left + width, r.top + height};
+  Extent to{at.x, at.y, at.x + width, at.y + height};
+  if (destination.written.Intersect(to).Empty()) {
+    // The destination area holds zeros: copying the source's zeros over them changes nothing.
+    Extent live = source.written.Intersect(from);
+    if (live.Empty()) return S_OK;
+    from = live;
+    to = {at.x + (live.left - r.left), at.y + (live.top - r.top), at.x + (live.right - r.left),
+          at.y + (live.bottom - r.top)};
   }
-  SetSourceSampling(source, nullptr, PIXMAN_REPEAT_NONE, PIXMAN_FILTER_NEAREST);
-  pixman_image_composite32(PIXMAN_OP_SRC, source.image.get(), nullptr, destination.image.get(),
-                           std::int32_t(r.left), std::int32_t(r.top), 0, 0, std::int32_t(at.x),
-                           std::int32_t(at.y), std::int32_t(width), std::int32_t(height));
+  MovePixels(destination, to.left, to.top, source, from.left, from.top, from.right - from.left,
+             from.bottom - from.top);
+  destination.written.Add(to);
   return S_OK;
 }
 
@@ -90,6 +121,7 @@ HRESULT CopyFromMemory(Ref bitmapRef, const D2D1_RECT_U* destRect, const void* d
   const auto* from = static_cast<const std::uint8_t*>(data);
   for (std::uint32_t y = r.top; y < r.bottom; ++y, from += pitch)
     std::memcpy(Row(*bitmap, y) + r.left * bpp, from, rowBytes);
+  bitmap->written.Add({r.left, r.top, r.right, r.bottom});
   return S_OK;
 }
 

@@ -2,12 +2,14 @@
 //
 // Every call works in device pixels: map the rectangle through the target transform, take the
 // pixels whose centres it covers, then one pixman call (two for a masked fill with a translucent
-// bitmap brush). Nothing is allocated per call.
+// bitmap brush). Bitmaps drawn at whole pixels skip pixman for the shared pixel kernels.
+// Nothing is allocated per call.
 #include <cmath>
 
 #include "direct2d/d2d1.h"
 #include "direct2d/raster.h"
 #include "direct2d/targets.h"
+#include "pixels/blend.h"
 
 namespace d2d {
 
@@ -38,6 +40,43 @@ bool RectSampling(const D2D1_MATRIX_3X2_F& world, const D2D1_RECT_F& destination
 }
 
 bool IsWhole(double v) { return v == std::floor(v) && std::fabs(v) < 1e9; }
+
+pixels::Surface SurfaceOf(pixman_image_t* image) {
+  return pixels::Surface{reinterpret_cast<std::uint8_t*>(pixman_image_get_data(image)),
+                         pixman_image_get_stride(image), pixman_image_get_width(image),
+                         pixman_image_get_height(image)};
+}
+
+// The draw every caller makes: whole device pixels, a whole-pixel source rectangle inside a
+// B8G8R8A8 bitmap, no mirroring. It goes to the sampler and kernels the GDI stand-in uses, so
+// both draw the same pixels, and works relative to the drawn box, so that no coordinate range
+// limits it. False when the draw is not of that kind (nothing drawn then).
+bool DrawWholePixels(RenderTarget& target, Bitmap& bitmap, const D2D1_RECT_F& destination,
+                     const D2D1_RECT_F& source, std::uint8_t alpha,
+                     D2D1_BITMAP_INTERPOLATION_MODE mode) {
+  const D2D1_MATRIX_3X2_F& m = target.transform;
+  if (m._12 != 0 || m._21 != 0 || !(m._11 > 0) || !(m._22 > 0)) return false;
+  if (pixman_image_get_format(target.image) != PIXMAN_a8r8g8b8 ||
+      pixman_image_get_format(bitmap.image.get()) != PIXMAN_a8r8g8b8)
+    return false;
+  const double l = double(destination.left) * m._11 + m._31;
+  const double t = double(destination.top) * m._22 + m._32;
+  const double r = double(destination.right) * m._11 + m._31;
+  const double b = double(destination.bottom) * m._22 + m._32;
+  for (double v : {l, t, r, b, double(source.left), double(source.top), double(source.right),
+                   double(source.bottom)})
+    if (!IsWhole(v)) return false;
+  const double sw = double(source.right) - source.left, sh = double(source.bottom) - source.top;
+  const bool scaled = sw != r - l || sh != b - t;
+  if (scaled && mode != D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR) return false;
+  return pixels::BlendNearest(
+      SurfaceOf(target.image),
+      geo::Rect(std::int64_t(l), std::int64_t(t), std::int64_t(r), std::int64_t(b)),
+      SurfaceOf(bitmap.image.get()),
+      geo::Rect(std::int64_t(source.left), std::int64_t(source.top), std::int64_t(source.right),
+                std::int64_t(source.bottom)),
+      alpha);
+}
 
 // Sets the bitmap up as a source sampled per `s`; fills *offset with what pixman's src_x/src_y
 // must be for a box starting at (x0, y0). Returns false when the mapping cannot be expressed.
@@ -113,14 +152,15 @@ void Clear(Ref ref, const D2D1_COLOR_F* colour) {
   RenderTarget* target = Lookup<RenderTarget>(ref);
   if (!target || !target->drawing || !target->image) return;
   target->dcContentPending = false;  // every pixel is replaced: no need to read the DC
-  Box all{0, 0, pixman_image_get_width(target->image), pixman_image_get_height(target->image)};
-  FillBox(target->image, all, colour ? PremultipliedPixel(*colour, 1) : 0, PIXMAN_OP_SRC);
+  std::uint32_t pixel = colour ? PremultipliedPixel(*colour, 1) : 0;
+  FillBox(target->image, ReplacedBox(*target, pixel), pixel, PIXMAN_OP_SRC);
 }
 
 void FillRectangle(Ref ref, const D2D1_RECT_F* rect, Ref brushRef) {
   RenderTarget* target = DrawingTarget(ref);
   Box box;
   if (!target || !rect || !CoveredByWorldRect(*target, *rect, &box)) return;
+  MarkWritten(*target, box);
   if (auto* solid = Lookup<SolidBrush>(brushRef)) {
     FillBox(target->image, box, PremultipliedPixel(solid->colour, solid->opacity), PIXMAN_OP_OVER);
     return;
@@ -128,7 +168,7 @@ void FillRectangle(Ref ref, const D2D1_RECT_F* rect, Ref brushRef) {
   BrushSource source;
   if (!PrepareBrush(*target, brushRef, &source) || source.opacity == 0) return;
   pixman_image_composite32(PIXMAN_OP_OVER, source.image, OpacityMask(source.opacity), target->image,
-                           box.x0, box.y0, 0, 0, box.x0, box.y0, box.Width(), box.Height());
+                           box.left, box.top, 0, 0, box.left, box.top, box.Width(), box.Height());
 }
 
 void DrawBitmap(Ref ref, Ref bitmapRef, const D2D1_RECT_F* destinationRect, float opacity,
@@ -144,15 +184,18 @@ void DrawBitmap(Ref ref, Ref bitmapRef, const D2D1_RECT_F* destinationRect, floa
   D2D1_RECT_F whole = {0, 0, float(bitmap->width), float(bitmap->height)};
   D2D1_RECT_F source = sourceRect ? *sourceRect : whole;
   D2D1_RECT_F destination = destinationRect ? *destinationRect : whole;
+  if (alpha == 0 || DrawWholePixels(*target, *bitmap, destination, source, alpha, mode)) return;
+  // Fractional rectangles, mirroring transforms and filtered scaling: pixman samples.
   Box box;
   Sampling sampling;
   std::int32_t srcX, srcY;
-  if (alpha == 0 || !CoveredByWorldRect(*target, destination, &box) ||
+  if ( !CoveredByWorldRect(*target, destination, &box) ||
       !RectSampling(target->transform, destination, source, &sampling) ||
-      !PrepareSampled(*bitmap, sampling, FilterFor(mode), box.x0, box.y0, &srcX, &srcY))
+      !PrepareSampled(*bitmap, sampling, FilterFor(mode), box.left, box.top, &srcX, &srcY))
     return;
+  MarkWritten(*target, box);
   pixman_image_composite32(PIXMAN_OP_OVER, bitmap->image.get(), OpacityMask(alpha), target->image,
-                           srcX, srcY, 0, 0, box.x0, box.y0, box.Width(), box.Height());
+                           srcX, srcY, 0, 0, box.left, box.top, box.Width(), box.Height());
 }
 
 void FillOpacityMask(Ref ref, Ref maskRef, Ref brushRef, D2D1_OPACITY_MASK_CONTENT,
@@ -183,9 +226,10 @@ void FillOpacityMask(Ref ref, Ref maskRef, Ref brushRef, D2D1_OPACITY_MASK_CONTE
   BrushSource brush;
   if (!CoveredByWorldRect(*target, destination, &box) ||
       !RectSampling(target->transform, destination, source, &sampling) ||
-      !PrepareSampled(*mask, sampling, PIXMAN_FILTER_NEAREST, box.x0, box.y0, &maskX, &maskY) ||
+      !PrepareSampled(*mask, sampling, PIXMAN_FILTER_NEAREST, box.left, box.top, &maskX, &maskY) ||
       !PrepareBrush(*target, brushRef, &brush) || brush.opacity == 0)
     return;
+  MarkWritten(*target, box);
   pixman_image_t* weights = mask->image.get();
   if (brush.opacity != 255) {
     // Fold the brush opacity into a scratch copy of the sampled mask; pixman takes one mask only.
@@ -196,8 +240,8 @@ void FillOpacityMask(Ref ref, Ref maskRef, Ref brushRef, D2D1_OPACITY_MASK_CONTE
     maskX = 0;
     maskY = 0;
   }
-  pixman_image_composite32(PIXMAN_OP_OVER, brush.image, weights, target->image, box.x0, box.y0,
-                           maskX, maskY, box.x0, box.y0, box.Width(), box.Height());
+  pixman_image_composite32(PIXMAN_OP_OVER, brush.image, weights, target->image, box.left, box.top,
+                           maskX, maskY, box.left, box.top, box.Width(), box.Height());
 }
 
 }  // namespace d2d

@@ -1,4 +1,5 @@
 // The Direct2D factory and the render targets it and other targets make.
+#include <algorithm>
 #include <cmath>
 
 #include "direct2d/d2d1.h"
@@ -54,6 +55,7 @@ Ref NewDibBitmap(std::uint32_t width, std::uint32_t height) {
   bitmap.image.reset(pixman_image_create_bits(PIXMAN_a8r8g8b8, int(width), int(height),
                                               static_cast<std::uint32_t*>(bits), int(width * 4)));
   if (!bitmap.image) return 0;
+  bitmap.written = {0, 0, width, height};  // BitBlt fills it from outside
   return AddObject(std::move(bitmap));
 }
 
@@ -75,6 +77,23 @@ Ref NewTarget(TargetType type, const D2D1_PIXEL_FORMAT& format, Ref surface, D2D
   Ref made = AddObject(std::move(target));
   if (!made && surface) Release(surface);
   return made;
+}
+
+void MarkWritten(const RenderTarget& target, const Box& box) {
+  Bitmap* surface = Lookup<Bitmap>(target.bitmap);
+  if (!surface || box.Empty()) return;
+  const auto clamp = [](std::int64_t v) { return std::uint32_t(std::clamp<std::int64_t>(v, 0, UINT32_MAX)); };
+  surface->written.Add({clamp(box.left), clamp(box.top), clamp(box.right), clamp(box.bottom)});
+}
+
+Box ReplacedBox(const RenderTarget& target, std::uint32_t pixel) {
+  Bitmap* surface = Lookup<Bitmap>(target.bitmap);
+  if (!surface) return {};
+  Extent all{0, 0, surface->width, surface->height};
+  Extent fill = pixel == 0 ? surface->written.Intersect(all) : all;
+  surface->written = pixel == 0 ? Extent{} : all;
+  return {std::int32_t(fill.left), std::int32_t(fill.top), std::int32_t(fill.right),
+          std::int32_t(fill.bottom)};
 }
 
 RenderTarget* DrawingTarget(Ref ref) {

@@ -1,6 +1,7 @@
 // The object table and the COM reference counting over it.
 #include "direct2d/objects.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -70,12 +71,31 @@ Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
   format = other.format;
   width = other.width;
   height = other.height;
+  written = other.written;
   dib = std::exchange(other.dib, nullptr);
   dibDC = std::exchange(other.dibDC, nullptr);
   sourceTransformed = other.sourceTransformed;
   sourceRepeat = other.sourceRepeat;
   sourceFilter = other.sourceFilter;
   return *this;
+}
+
+void Extent::Add(const Extent& other) {
+  if (other.Empty()) return;
+  if (Empty()) {
+    *this = other;
+    return;
+  }
+  left = std::min(left, other.left);
+  top = std::min(top, other.top);
+  right = std::max(right, other.right);
+  bottom = std::max(bottom, other.bottom);
+}
+
+Extent Extent::Intersect(const Extent& other) const {
+  Extent both{std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
+              std::min(bottom, other.bottom)};
+  return both.Empty() ? Extent{} : both;
 }
 
 Bitmap::~Bitmap() { Free(); }

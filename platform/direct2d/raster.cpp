@@ -3,12 +3,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+
+#include "kernel/kernel.h"
 
 namespace d2d::detail {
 namespace {
 
 constexpr double kMaxFixed = 32767.0;  // pixman 16.16 fixed point
+
+void ReleaseSystemPages(pixman_image_t*, void* bits) { win::VirtualFree(bits, 0, win::MEM_RELEASE); }
+void ReleaseHeapBlock(pixman_image_t*, void* bits) { std::free(bits); }
 
 // A 1 x 1 repeating image: pixman treats it as a solid colour and reads its one pixel at each
 // composite, so rewriting the pixel costs nothing and allocates nothing.
@@ -21,14 +27,16 @@ struct OnePixel {
   }
 };
 
+// One of each per thread: a composite reads the pixel while it runs, so a thread must never see
+// another thread rewrite it. Per-thread images cost no lock on the path of every fill and draw.
 OnePixel& SolidSource() {
-  static OnePixel* pixel = new OnePixel(PIXMAN_a8r8g8b8);
-  return *pixel;
+  thread_local OnePixel pixel(PIXMAN_a8r8g8b8);
+  return pixel;
 }
 
 OnePixel& SolidAlpha() {
-  static OnePixel* pixel = new OnePixel(PIXMAN_a8);
-  return *pixel;
+  thread_local OnePixel pixel(PIXMAN_a8);
+  return pixel;
 }
 
 bool Finite(double v) { return std::isfinite(v); }
@@ -57,10 +65,10 @@ bool MapRect(const D2D1_MATRIX_3X2_F& m, const D2D1_RECT_F& r, DeviceRect* out) 
 
 bool CoveredBox(const DeviceRect& r, std::int32_t width, std::int32_t height, Box* out) {
   // Pixel i is covered when its centre i + 0.5 lies in [left, right).
-  out->x0 = CeilClamped(r.left - 0.5, 0, width);
-  out->x1 = CeilClamped(r.right - 0.5, 0, width);
-  out->y0 = CeilClamped(r.top - 0.5, 0, height);
-  out->y1 = CeilClamped(r.bottom - 0.5, 0, height);
+  out->left = CeilClamped(r.left - 0.5, 0, width);
+  out->right = CeilClamped(r.right - 0.5, 0, width);
+  out->top = CeilClamped(r.top - 0.5, 0, height);
+  out->bottom = CeilClamped(r.bottom - 0.5, 0, height);
   return !out->Empty();
 }
 
@@ -78,8 +86,26 @@ PixmanImage NewSurface(const D2D1_PIXEL_FORMAT& format, std::uint32_t width, std
       std::uint64_t{width} * height > kMaximumBitmapPixels)
     return nullptr;
   pixman_format_code_t code = format.format == DXGI_FORMAT_A8_UNORM ? PIXMAN_a8 : PIXMAN_a8r8g8b8;
-  // A null buffer makes pixman allocate zeroed rows of its own.
-  return PixmanImage(pixman_image_create_bits(code, int(width), int(height), nullptr, 0));
+  const std::uint32_t stride = (width * (PIXMAN_FORMAT_BPP(code) / 8) + 3) & ~3u;
+  const std::size_t bytes = std::size_t(stride) * height;
+  // Large surfaces take fresh zeroed pages from the system, faulted in only where drawn: a large
+  // calloc may reuse a heap block and clear it byte by byte, a full pass over a surface that is
+  // mostly never drawn. Small ones stay on the heap, where they cost less than a mapping.
+  constexpr std::size_t kSystemPagesFrom = std::size_t{64} << 10;
+  const bool fromSystem = bytes >= kSystemPagesFrom;
+  void* bits = fromSystem ? win::VirtualAlloc(nullptr, bytes, win::MEM_COMMIT | win::MEM_RESERVE,
+                                              win::PAGE_READWRITE)
+                          : std::calloc(bytes, 1);
+  if (!bits) return nullptr;
+  pixman_image_destroy_func_t release = fromSystem ? ReleaseSystemPages : ReleaseHeapBlock;
+  PixmanImage image(pixman_image_create_bits(code, int(width), int(height),
+                                             static_cast<std::uint32_t*>(bits), int(stride)));
+  if (!image) {
+    release(nullptr, bits);
+    return nullptr;
+  }
+  pixman_image_set_destroy_function(image.get(), release, bits);
+  return image;
 }
 
 std::uint8_t UnitToByte(float v) {
@@ -107,12 +133,13 @@ void FillBox(pixman_image_t* dst, const Box& box, std::uint32_t pixel, pixman_op
     pixman_color_t colour = {std::uint16_t(((pixel >> 16) & 0xFF) * 257),
                              std::uint16_t(((pixel >> 8) & 0xFF) * 257),
                              std::uint16_t((pixel & 0xFF) * 257), std::uint16_t(alpha * 257)};
-    pixman_box32_t b = {box.x0, box.y0, box.x1, box.y1};
+    pixman_box32_t b = {std::int32_t(box.left), std::int32_t(box.top), std::int32_t(box.right),
+                        std::int32_t(box.bottom)};
     pixman_image_fill_boxes(PIXMAN_OP_SRC, dst, &colour, 1, &b);
     return;
   }
   pixman_image_composite32(PIXMAN_OP_OVER, SolidSourceImage(pixel), nullptr, dst, 0, 0, 0, 0,
-                           box.x0, box.y0, box.Width(), box.Height());
+                           box.left, box.top, box.Width(), box.Height());
 }
 
 pixman_image_t* SolidSourceImage(std::uint32_t pixel) {
@@ -181,14 +208,14 @@ D2D1_MATRIX_3X2_F Multiply(const D2D1_MATRIX_3X2_F& f, const D2D1_MATRIX_3X2_F& 
 }
 
 pixman_image_t* ScratchAlpha(std::int32_t width, std::int32_t height) {
-  static PixmanImage* scratch = new PixmanImage;
-  pixman_image_t* image = scratch->get();
+  thread_local PixmanImage scratch;  // per thread, as the one-pixel images above
+  pixman_image_t* image = scratch.get();
   if (!image || pixman_image_get_width(image) < width || pixman_image_get_height(image) < height) {
     std::int32_t w = std::max(width, image ? pixman_image_get_width(image) : 0);
     std::int32_t h = std::max(height, image ? pixman_image_get_height(image) : 0);
-    scratch->reset(pixman_image_create_bits(PIXMAN_a8, w, h, nullptr, 0));
+    scratch.reset(pixman_image_create_bits(PIXMAN_a8, w, h, nullptr, 0));
   }
-  return scratch->get();
+  return scratch.get();
 }
 
 }  // namespace d2d::detail

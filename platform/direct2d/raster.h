@@ -7,16 +7,13 @@
 #include <cstdint>
 
 #include "direct2d/objects.h"
+#include "geometry/rect.h"
 
 namespace d2d::detail {
 
-// A box of device pixels, right and bottom exclusive.
-struct Box {
-  std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  bool Empty() const { return x1 <= x0 || y1 <= y0; }
-  std::int32_t Width() const { return x1 - x0; }
-  std::int32_t Height() const { return y1 - y0; }
-};
+// A box of device pixels, right and bottom exclusive; once covered (CoveredBox) it lies inside
+// its target, so its coordinates fit pixman's 32-bit arguments.
+using Box = geo::Rect;
 
 // An axis-aligned rectangle in device space (after the target transform).
 struct DeviceRect {
@@ -43,12 +40,12 @@ std::uint8_t UnitToByte(float v);
 // Fills `box` with a premultiplied pixel, replacing (PIXMAN_OP_SRC) or blending (OVER).
 void FillBox(pixman_image_t* dst, const Box& box, std::uint32_t pixel, pixman_op_t op);
 
-// A 1 x 1 repeating a8r8g8b8 image of the premultiplied pixel, a solid source; shared and
-// rewritten by the next call.
+// A 1 x 1 repeating a8r8g8b8 image of the premultiplied pixel, a solid source; the calling
+// thread's own, rewritten by its next call.
 pixman_image_t* SolidSourceImage(std::uint32_t pixel);
 
 // A 1 x 1 repeating a8 image of the given alpha, for constant-opacity masks; nullptr for 255,
-// which needs no mask. The image is shared and rewritten by the next call.
+// which needs no mask. The image is the calling thread's own and rewritten by its next call.
 pixman_image_t* OpacityMask(std::uint8_t alpha);
 
 // Sets how a bitmap is sampled as a source: `deviceToSource` (null for none), repeat and filter.
@@ -62,7 +59,8 @@ bool InverseTransform(const D2D1_MATRIX_3X2_F& m, pixman_transform_t* out);
 bool ScaleTranslateTransform(double a, double b, double c, double d, pixman_transform_t* out);
 D2D1_MATRIX_3X2_F Multiply(const D2D1_MATRIX_3X2_F& first, const D2D1_MATRIX_3X2_F& then);
 
-// A scratch a8 image of at least width x height, grown on demand and kept (FillOpacityMask).
+// A scratch a8 image of at least width x height, grown on demand and kept per thread
+// (FillOpacityMask).
 pixman_image_t* ScratchAlpha(std::int32_t width, std::int32_t height);
 
 }  // namespace d2d::detail

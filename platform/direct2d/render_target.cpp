@@ -14,6 +14,7 @@ Bitmap* Surface(const RenderTarget& target) { return Lookup<Bitmap>(target.bitma
 bool CopyInFromDC(const RenderTarget& target) {
   Bitmap* surface = Surface(target);
   if (!surface || !surface->dibDC) return false;
+  surface->written = {0, 0, surface->width, surface->height};
   return win::BitBlt(surface->dibDC, 0, 0, int(surface->width), int(surface->height), target.dc,
                      target.bound.left, target.bound.top, win::SRCCOPY) != FALSE;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "direct2d/objects.h"
+#include "direct2d/raster.h"
 
 namespace d2d::detail {
 
@@ -23,6 +24,13 @@ Ref NewTarget(TargetType type, const D2D1_PIXEL_FORMAT& format, Ref surface, D2D
 RenderTarget* DrawingTarget(Ref target);
 // Reads a DC target's bound pixels in if still pending (noting a failure as the pass's error).
 void ReadPendingDCContent(RenderTarget& target);
+// Notes that `box` of the target's surface may now hold pixels other than zero.
+void MarkWritten(const RenderTarget& target, const Box& box);
+// Before every pixel of the target's surface is replaced by `pixel`: the box that must actually
+// be filled (empty when the surface is still all zeros and `pixel` is zero), with the surface's
+// written extent brought up to date.
+Box ReplacedBox(const RenderTarget& target, std::uint32_t pixel);
+
 // Records the first error of a drawing pass.
 inline void NoteError(RenderTarget& target, HRESULT hr) {
   if (SUCCEEDED(target.error)) target.error = hr;

@@ -1,10 +1,11 @@
 // GdiAlphaBlend and the "Gdi32.dll" module that exports it.
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "gdi/gdi_internal.h"
+#include "pixels/blend.h"
+#include "pixels/sampler.h"
 
 namespace win {
 namespace gdi {
@@ -24,28 +25,25 @@ pixman_format_code_t FormatOf(const Bitmap& b) {
   return b.bpp == 32 ? PIXMAN_a8r8g8b8 : PIXMAN_r8g8b8;
 }
 
-// A pixman image over `rows` rows of `w` pixels starting at (x, y) of `b`, edges padded, so
-// that a scaled read never reaches outside the rectangle.
-pixman_image_t* ViewOf(Bitmap& b, int x, int y, int w, int h) {
-  pixman_image_t* v = pixman_image_create_bits(
-      FormatOf(b), w, h, reinterpret_cast<uint32_t*>(b.Row(y) + x * (b.bpp / 8)),
-      int(b.RowStep()));
-  if (v) pixman_image_set_repeat(v, PIXMAN_REPEAT_PAD);
-  return v;
-}
-
-// Copy of a source rectangle for blends whose source and destination overlap in one bitmap.
-pixman_image_t* SnapshotOf(Bitmap& b, int x, int y, int w, int h) {
+// The part (left, top, w, h) of a `width` x `height` destination box as it samples the source
+// rectangle, copied into scratch memory in the source's format: the pixman paths then blend it
+// 1:1. Also serves as the snapshot of an unscaled source that overlaps its destination.
+pixman_image_t* SampledCopyOf(Bitmap& b, int xSrc, int ySrc, int widthSrc, int heightSrc,
+                              int width, int height, int left, int top, int w, int h) {
   thread_local std::vector<uint8_t> scratch;
-  const size_t rowBytes = size_t(w) * size_t(b.bpp / 8);
-  const size_t stride = (rowBytes + 3) & ~size_t(3);
+  thread_local std::vector<int32_t> columns;
+  const int bytes = b.bpp / 8;
+  const size_t stride = (size_t(w) * size_t(bytes) + 3) & ~size_t(3);
   scratch.resize(stride * size_t(h));
-  for (int r = 0; r < h; ++r)
-    std::memcpy(scratch.data() + size_t(r) * stride, b.Row(y + r) + x * (b.bpp / 8), rowBytes);
-  pixman_image_t* v = pixman_image_create_bits(
-      FormatOf(b), w, h, reinterpret_cast<uint32_t*>(scratch.data()), int(stride));
-  if (v) pixman_image_set_repeat(v, PIXMAN_REPEAT_PAD);
-  return v;
+  columns.resize(size_t(w));
+  pixels::SampleSpan(widthSrc, width, left, w, columns.data());
+  for (int r = 0; r < h; ++r) {
+    const uint8_t* in = b.Row(ySrc + pixels::SampleIndex(top + r, heightSrc, height)) + xSrc * bytes;
+    uint8_t* out = scratch.data() + size_t(r) * stride;
+    for (int i = 0; i < w; ++i) std::memcpy(out + i * bytes, in + columns[size_t(i)] * bytes, size_t(bytes));
+  }
+  return pixman_image_create_bits(FormatOf(b), w, h, reinterpret_cast<uint32_t*>(scratch.data()),
+                                  int(stride));
 }
 
 }  // namespace
@@ -81,40 +79,28 @@ BOOL GdiAlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int xS
   const int dx = int(x + left), dy = int(y + top), w = int(right - left), h = int(bottom - top);
 
   db.zeroed = false;
+  if (blend.AlphaFormat == AC_SRC_ALPHA && db.bpp == 32 && sb.bpp == 32) {
+    // The path every premultiplied draw takes: the shared sampler and the vectorised blend.
+    pixels::BlendNearest(gdi::SurfaceOf(db), geo::Rect::FromSize(x, y, width, height),
+                         gdi::SurfaceOf(sb), geo::Rect::FromSize(xSrc, ySrc, widthSrc, heightSrc),
+                         alpha);
+    return TRUE;
+  }
+
+  // Other formats and constant alpha alone go through pixman; a scaled (or overlapping) source is
+  // sampled into scratch memory first, by the same sampler.
   const bool scaled = widthSrc != width || heightSrc != height;
   const bool overlaps = &db == &sb && xSrc < dx + w && dx < xSrc + widthSrc && ySrc < dy + h &&
                         dy < ySrc + heightSrc;
-  // The source image and where the clipped destination's first pixel reads from. The cached
-  // whole-bitmap image serves the common unscaled case without any allocation.
-  pixman_image_t* source;
-  int sx, sy;
-  bool temporary = false;
-  if (!scaled && !overlaps) {
-    source = sb.image;
-    sx = xSrc + int(left);
-    sy = ySrc + int(top);
-  } else {
-    source = overlaps ? gdi::SnapshotOf(sb, xSrc, ySrc, widthSrc, heightSrc)
-                      : gdi::ViewOf(sb, xSrc, ySrc, widthSrc, heightSrc);
+  pixman_image_t* source = sb.image;
+  int sx = xSrc + int(left), sy = ySrc + int(top);
+  const bool temporary = scaled || overlaps;
+  if (temporary) {
+    source = gdi::SampledCopyOf(sb, xSrc, ySrc, widthSrc, heightSrc, width, height, int(left),
+                                int(top), w, h);
     if (!source) return FALSE;
-    temporary = true;
-    sx = int(left);
-    sy = int(top);
-    if (scaled) {
-      // Destination pixel centres map onto the source rectangle; nearest sampling picks the
-      // source pixel under each. The scale is rounded (pixman's own conversion truncates, which
-      // drifts over long spans), and the extra 1/65536 makes a centre that lands exactly on a
-      // pixel boundary pick the pixel to its right, as floor() would: pixman rounds such
-      // points down.
-      const auto scale = [](int from, int to) {
-        return std::max<pixman_fixed_t>(1, pixman_fixed_t(std::llround(double(from) / to * 65536.0)));
-      };
-      pixman_transform_t t = {{{scale(widthSrc, width), 0, pixman_fixed_e},
-                               {0, scale(heightSrc, height), pixman_fixed_e},
-                               {0, 0, pixman_fixed_1}}};
-      pixman_image_set_transform(source, &t);
-      pixman_image_set_filter(source, PIXMAN_FILTER_NEAREST, nullptr, 0);
-    }
+    sx = 0;
+    sy = 0;
   }
 
   if (blend.AlphaFormat == AC_SRC_ALPHA) {

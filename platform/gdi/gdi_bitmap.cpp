@@ -12,6 +12,9 @@ namespace {
 
 constexpr int32_t kMaxSide = 32767;
 constexpr uint64_t kMaxBytes = uint64_t{256} << 20;
+// From this size on, pixels take fresh pages from the system: they come zeroed and are only
+// faulted in where drawn. A heap block of this size may be recycled and cleared byte by byte.
+constexpr uint64_t kSystemPagesFrom = uint64_t{64} << 10;
 
 int32_t RowBytes(int32_t width, int32_t bpp, int32_t align) {
   const int64_t bits = int64_t(width) * bpp;
@@ -27,7 +30,10 @@ pixman_format_code_t FormatOf(int32_t bpp) {
 
 Bitmap::~Bitmap() {
   if (image) pixman_image_unref(image);
-  std::free(memory);
+  if (memoryFromSystem)
+    VirtualFree(memory, 0, MEM_RELEASE);
+  else
+    std::free(memory);
 }
 
 std::unique_ptr<Bitmap> MakeBitmap(int32_t width, int32_t height, int32_t bpp, bool topDown) {
@@ -37,7 +43,13 @@ std::unique_ptr<Bitmap> MakeBitmap(int32_t width, int32_t height, int32_t bpp, b
   const uint64_t bytes = uint64_t(stride) * uint64_t(height);
   if (bytes > kMaxBytes) return nullptr;
   auto b = std::make_unique<Bitmap>();
-  b->memory = static_cast<uint8_t*>(std::calloc(bytes, 1));
+  if (bytes >= kSystemPagesFrom) {
+    b->memory = static_cast<uint8_t*>(VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE,
+                                                   PAGE_READWRITE));
+    b->memoryFromSystem = b->memory != nullptr;
+  } else {
+    b->memory = static_cast<uint8_t*>(std::calloc(bytes, 1));
+  }
   if (!b->memory) return nullptr;
   b->width = width;
   b->height = height;

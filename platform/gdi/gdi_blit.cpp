@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gdi/gdi_internal.h"
+#include "pixels/blend.h"
 
 namespace win {
 namespace gdi {
@@ -83,10 +84,8 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int
     gdi::CopyMono(*dd, db, *sd, sb, sx, sy, dx, dy, w, h);
   } else if (&db == &sb) {
     gdi::MoveWithin(db, sx, sy, dx, dy, w, h);
-  } else if (db.bpp == 32 && sb.bpp == 32 &&
-             pixman_blt(reinterpret_cast<uint32_t*>(sb.Row(0)),
-                        reinterpret_cast<uint32_t*>(db.Row(0)), int(sb.RowStep() / 4),
-                        int(db.RowStep() / 4), 32, 32, sx, sy, dx, dy, w, h)) {
+  } else if (db.bpp == 32 && sb.bpp == 32) {
+    pixels::CopyPixels(gdi::SurfaceOf(db), dx, dy, gdi::SurfaceOf(sb), sx, sy, w, h);
   } else {
     pixman_image_composite32(PIXMAN_OP_SRC, sb.image, nullptr, db.image, sx, sy, 0, 0, dx, dy, w,
                              h);

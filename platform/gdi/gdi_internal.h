@@ -11,6 +11,7 @@
 
 #include "gdi/gdi.h"
 #include "gdi/gdi_objects.h"
+#include "pixels/surface.h"
 
 namespace win::gdi {
 
@@ -23,6 +24,7 @@ struct Bitmap : TableObject {
   bool isDib = true;      // a DIB section (its bits are handed out) or a CreateBitmap bitmap
   bool stock = false;
   uint8_t* memory = nullptr;       // owned, stride * height bytes
+  bool memoryFromSystem = false;   // memory came from VirtualAlloc (else calloc)
   // Every byte of memory is still the zero it was made with: nothing has drawn into it and no
   // pointer to it has left the stand-in. Once false, it stays false. Lets a copy of untouched
   // pixels onto untouched pixels be skipped, which keeps fresh pages from being faulted in.
@@ -94,6 +96,11 @@ void FillBoxLocked(Bitmap& b, const RECT& r, COLORREF colour);  // clipped; alph
 const uint8_t* GlyphRows(unsigned char c);
 constexpr int kGlyphCellWidth = 6;
 constexpr int kGlyphCellHeight = 8;
+
+// The bitmap's pixels as the shared pixel kernels see them (32 bpp bitmaps only).
+inline pixels::Surface SurfaceOf(Bitmap& b) {
+  return pixels::Surface{b.Row(0), b.RowStep(), b.width, b.height};
+}
 
 // Builds a DIB-like bitmap (zeroed memory and its pixman view); nullptr when too large.
 std::unique_ptr<Bitmap> MakeBitmap(int32_t width, int32_t height, int32_t bpp, bool topDown);

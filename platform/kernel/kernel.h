@@ -164,6 +164,21 @@ void LeaveCriticalSection(CRITICAL_SECTION* section);
 void DeleteCriticalSection(CRITICAL_SECTION* section);
 
 // ---------------------------------------------------------------------------------------------
+// [virtual memory]
+// Pages straight from the system, zero-filled, faulted in only when touched: large pixel blocks
+// come from here, because a large calloc may be served from the heap and then cleared byte by
+// byte. Only MEM_COMMIT | MEM_RESERVE of a new region with PAGE_READWRITE; NULL on failure or a
+// size of 0. VirtualFree takes MEM_RELEASE, size 0 and the address VirtualAlloc gave.
+using SIZE_T = size_t;
+constexpr DWORD MEM_COMMIT = 0x1000;
+constexpr DWORD MEM_RESERVE = 0x2000;
+constexpr DWORD MEM_RELEASE = 0x8000;
+constexpr DWORD PAGE_READWRITE = 0x04;
+
+LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocationType, DWORD protect);
+BOOL VirtualFree(LPVOID address, SIZE_T size, DWORD freeType);
+
+// ---------------------------------------------------------------------------------------------
 // [modules]
 // Stand-in modules are registered by name (matched case-insensitively) with their exports.
 // LoadLibraryA counts references; FreeLibrary drops one. "Gdi32.dll" is always registered.

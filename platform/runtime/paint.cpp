@@ -19,9 +19,11 @@ win::HDC BeginWindowPaint(win::HWND hwnd, win::RECT* area, bool* eraseLeft) {
   std::unique_lock<std::mutex> lock(s.mutex);
   WindowRec* w = FindByHandle(hwnd);
   if (!w || !IsOwner(*w) || w->painting || !w->surface) return nullptr;
+  const RECT nothing{0, 0, 0, 0};
+  if (!PrepareSurfaceForPaint(*w, w->invalid ? w->update : nothing)) return nullptr;
   HDC dc = CreateCompatibleDC(nullptr);
   if (!dc) return nullptr;
-  HGDIOBJ old = SelectObject(dc, w->surface);
+  HGDIOBJ old = SelectObject(dc, w->surface->bitmap);
   if (!old) {
     DeleteDC(dc);
     return nullptr;

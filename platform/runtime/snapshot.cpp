@@ -159,12 +159,10 @@ bool RenderWindowSnapshot(int window, WindowSnapshot& out) {
     return false;
   }
   auto* px = static_cast<uint32_t*>(bits);
-  {
-    std::lock_guard<std::mutex> lock(m.shown->mutex);
-    const ShownFrame& f = *m.shown;
-    const int w = std::min(f.width, m.width), h = std::min(f.height, m.height);
+  if (std::shared_ptr<const SurfaceFrame> f = m.shown->Current()) {
+    const int w = std::min(f->width, m.width), h = std::min(f->height, m.height);
     for (int y = 0; y < h; ++y)
-      std::memcpy(px + size_t(y) * m.width, f.pixels.data() + size_t(y) * f.width, size_t(w) * 4);
+      std::memcpy(px + size_t(y) * m.width, f->bits + size_t(y) * f->width, size_t(w) * 4);
   }
   {
     Painter p(dc);

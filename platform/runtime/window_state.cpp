@@ -5,6 +5,8 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "gdi/dib.h"
@@ -151,10 +153,8 @@ void DestroyWindowLocked(WindowRec& w) {
   }
   if (w.painting && w.queue->owner != std::this_thread::get_id()) {
     // The owner is drawing into the surface right now; it frees it at its next wait.
-    w.queue->dead.push_back({w.paintDC, w.paintOld, w.surface});
+    w.queue->dead.push_back({w.paintDC, w.paintOld, std::move(w.surface)});
     w.paintDC = nullptr;
-    w.surface = nullptr;
-    w.bits = nullptr;
     w.painting = false;
   }
   FreeSurface(w);
@@ -171,23 +171,34 @@ uint32_t ButtonFace() {
 }
 }  // namespace
 
-bool MakeSurface(WindowRec& w, int width, int height) {
+SurfaceFrame::~SurfaceFrame() {
+  if (bitmap) win::DeleteObject(bitmap);
+}
+
+std::shared_ptr<SurfaceFrame> MakeSurfaceFrame(int width, int height) {
+  auto frame = std::make_shared<SurfaceFrame>();
   void* bits = nullptr;
   // top-down: row y is at bits + y * width
-  win::HBITMAP bmp = win::CreateDIB32(width, height, true, &bits);
-  if (!bmp || !bits) {
-    if (bmp) win::DeleteObject(bmp);
-    return false;
-  }
-  auto* px = static_cast<uint32_t*>(bits);
+  frame->bitmap = win::CreateDIB32(width, height, true, &bits);
+  if (!frame->bitmap || !bits) return nullptr;
+  frame->bits = static_cast<uint32_t*>(bits);
+  frame->width = width;
+  frame->height = height;
+  return frame;
+}
+
+bool MakeSurface(WindowRec& w, int width, int height) {
+  std::shared_ptr<SurfaceFrame> frame = MakeSurfaceFrame(width, height);
+  if (!frame) return false;
+  uint32_t* px = frame->bits;
   pixman_fill(px, width, 32, 0, 0, width, height, ButtonFace());
-  if (w.bits) {  // keep what fits of the old picture
+  if (w.surface) {  // keep what fits of the old picture
     const int cw = std::min(width, w.width), ch = std::min(height, w.height);
-    for (int y = 0; y < ch; ++y) std::memcpy(px + size_t(y) * width, w.bits + size_t(y) * w.width, cw * 4u);
+    for (int y = 0; y < ch; ++y)
+      std::memcpy(px + size_t(y) * width, w.surface->bits + size_t(y) * w.width, cw * 4u);
   }
   FreeSurface(w);
-  w.surface = bmp;
-  w.bits = px;
+  w.surface = std::move(frame);
   w.width = width;
   w.height = height;
   return true;
@@ -200,40 +211,104 @@ void FreeSurface(WindowRec& w) {
     w.paintDC = nullptr;
     w.painting = false;
   }
-  if (w.surface) win::DeleteObject(w.surface);
-  w.surface = nullptr;
-  w.bits = nullptr;
+  // A host still reading a shown frame keeps it alive until it lets go.
+  w.surface.reset();
+  w.spare.reset();
 }
 
 void FreeDeadSurfaces(ThreadQueue& q) {
   for (DeadSurface& d : q.dead) {
     win::SelectObject(d.dc, d.old);
     win::DeleteDC(d.dc);
-    win::DeleteObject(d.bitmap);
   }
   q.dead.clear();
 }
 
-void PublishSurface(WindowRec& w) {
-  if (!w.bits) return;
-  ShownFrame& f = *w.shown;
+bool PrepareSurfaceForPaint(WindowRec& w, const win::RECT& update) {
+  if (!w.surface) return false;
+  std::shared_ptr<SurfaceFrame> shown = w.surface;
   {
-    std::lock_guard<std::mutex> lock(f.mutex);
-    const size_t n = size_t(w.width) * w.height;
-    f.pixels.resize(n);
-    std::memcpy(f.pixels.data(), w.bits, n * 4);
-    f.width = w.width;
-    f.height = w.height;
-    ++f.version;
+    std::lock_guard<std::mutex> lock(w.shown->mutex);
+    // Never shown yet (made or resized since the last publication): nobody else reads it.
+    if (w.shown->frame != shown) return true;
   }
+  std::shared_ptr<SurfaceFrame> next = std::move(w.spare);
+  // The spare left the shown frame at the last publication, so no reader can take a new
+  // reference to it: once ours is the only one left, nobody reads it any more.
+  if (next && (next.use_count() != 1 || next->width != w.width || next->height != w.height))
+    next.reset();
+  if (next)
+    std::atomic_thread_fence(std::memory_order_acquire);  // after the last reader's reads
+  else if (!(next = MakeSurfaceFrame(w.width, w.height)))
+    return false;
+  // Only what lies outside the update rectangle must survive; the painter draws the rest.
+  const int l = std::clamp<int>(update.left, 0, w.width), r = std::clamp<int>(update.right, l, w.width);
+  const int t = std::clamp<int>(update.top, 0, w.height), b = std::clamp<int>(update.bottom, t, w.height);
+  auto copyRows = [&](int x0, int x1, int y0, int y1) {
+    if (x1 <= x0) return;
+    for (int y = y0; y < y1; ++y)
+      std::memcpy(next->bits + size_t(y) * w.width + x0, shown->bits + size_t(y) * w.width + x0,
+                  size_t(x1 - x0) * 4);
+  };
+  copyRows(0, w.width, 0, t);
+  copyRows(0, l, t, b);
+  copyRows(r, w.width, t, b);
+  copyRows(0, w.width, b, w.height);
+  w.spare = std::move(shown);  // still shown until the next publication
+  w.surface = std::move(next);
+  return true;
+}
+
+namespace {
+
+// QV_FPS=1: once a second, the frames the window published and the frames put on the screen.
+void ReportFrameRate(WindowRec& w) {
+  static const bool enabled = [] {
+    const char* v = std::getenv("QV_FPS");
+    return v && std::strcmp(v, "1") == 0;
+  }();
+  if (!enabled) return;
+  const Clock::time_point now = Clock::now();
+  const uint64_t published = w.shown->published.load(), presented = w.shown->presented.load();
+  if (w.fpsSince == Clock::time_point{}) {
+    w.fpsSince = now;
+    w.fpsPublished = published;
+    w.fpsPresented = presented;
+    return;
+  }
+  const double seconds = std::chrono::duration<double>(now - w.fpsSince).count();
+  if (seconds < 1.0) return;
+  std::fprintf(stderr, "fps window %d \"%s\": %.1f painted, %.1f presented\n", w.number,
+               w.title.c_str(), double(published - w.fpsPublished) / seconds,
+               double(presented - w.fpsPresented) / seconds);
+  w.fpsSince = now;
+  w.fpsPublished = published;
+  w.fpsPresented = presented;
+}
+
+}  // namespace
+
+void PublishSurface(WindowRec& w) {
+  if (!w.surface) return;
+  {
+    std::lock_guard<std::mutex> lock(w.shown->mutex);
+    if (w.shown->frame != w.surface) {
+      w.shown->frame = w.surface;
+      ++w.shown->version;
+    }
+  }
+  w.shown->published.fetch_add(1);
+  // Without a host nothing else shows the window: publishing is presenting.
+  if (!GetState().host) w.shown->presented.fetch_add(1);
+  ReportFrameRate(w);
   NotifyHost(w, HostChangeSurface);
 }
 
 void EraseSurface(WindowRec& w, const win::RECT& r) {
   const int l = std::max<int>(r.left, 0), t = std::max<int>(r.top, 0);
   const int rr = std::min<int>(r.right, w.width), b = std::min<int>(r.bottom, w.height);
-  if (!w.bits || rr <= l || b <= t) return;
-  pixman_fill(w.bits, w.width, 32, l, t, rr - l, b - t, ButtonFace());
+  if (!w.surface || rr <= l || b <= t) return;
+  pixman_fill(w.surface->bits, w.width, 32, l, t, rr - l, b - t, ButtonFace());
 }
 
 }  // namespace rt::detail

@@ -34,14 +34,41 @@ constexpr int kMaxWindowSide = 16384;
 constexpr int kHeadlessScreenWidth = 1280;
 constexpr int kHeadlessScreenHeight = 1024;
 
-// The pixels last shown by a window: a copy of the client surface made at each EndPaint, so that a
-// host thread can read them while the owner paints the next frame.
-struct ShownFrame {
-  std::mutex mutex;
+// One client-size picture: a 32-bit top-down DIB section, rows of width * 4 bytes, top row first,
+// B G R A (alpha not meaningful). Once published it is never written again, so whoever holds a
+// reference may read it without a lock.
+struct SurfaceFrame {
+  win::HBITMAP bitmap = nullptr;
+  uint32_t* bits = nullptr;
   int width = 0;
   int height = 0;
+
+  SurfaceFrame() = default;
+  SurfaceFrame(const SurfaceFrame&) = delete;
+  SurfaceFrame& operator=(const SurfaceFrame&) = delete;
+  ~SurfaceFrame();
+};
+// A new frame of the size, its pixels zero; nullptr on failure.
+std::shared_ptr<SurfaceFrame> MakeSurfaceFrame(int width, int height);
+
+// The picture last shown by a window. EndPaint publishes the surface just painted by swapping it
+// in, not by copying it; the owner paints the next frame into another surface, so a host thread
+// reads a whole frame, never a mixed one.
+struct ShownFrame {
+  std::mutex mutex;  // guards `frame` and `version`; held only to swap or take a reference
+  std::shared_ptr<const SurfaceFrame> frame;
   uint64_t version = 0;
-  std::vector<uint32_t> pixels;  // top row first, B G R A bytes (alpha not meaningful)
+  // Frames published and frames a host put on the screen, for the frame-rate readout.
+  std::atomic<uint64_t> published{0};
+  std::atomic<uint64_t> presented{0};
+  std::atomic<uint64_t> presentedVersion{0};  // the version a host put on the screen last
+
+  // A reference to the frame shown now (nullptr before the first), and its version.
+  std::shared_ptr<const SurfaceFrame> Current(uint64_t* versionOut = nullptr) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (versionOut) *versionOut = version;
+    return frame;
+  }
 };
 
 struct Column {
@@ -97,7 +124,7 @@ struct QueueItem {
 struct DeadSurface {
   win::HDC dc = nullptr;
   win::HGDIOBJ old = nullptr;
-  win::HBITMAP bitmap = nullptr;
+  std::shared_ptr<SurfaceFrame> frame;
 };
 
 struct ThreadQueue {
@@ -132,9 +159,14 @@ struct WindowRec {
   uint64_t invalidations = 0;  // counts Invalidate calls, to spot ones made during a paint
   win::HDC paintDC = nullptr;
   win::HGDIOBJ paintOld = nullptr;
-  win::HBITMAP surface = nullptr;  // 32-bit top-down DIB, width x height
-  uint32_t* bits = nullptr;
+  // The client surface: the one being painted between BeginPaint and EndPaint, else the one shown.
+  std::shared_ptr<SurfaceFrame> surface;
+  // The surface shown before the current one: painted into next once no reader holds it.
+  std::shared_ptr<SurfaceFrame> spare;
   std::shared_ptr<ShownFrame> shown = std::make_shared<ShownFrame>();
+  // Frame-rate readout (QV_FPS=1): counts at the start of the current one-second period.
+  Clock::time_point fpsSince{};
+  uint64_t fpsPublished = 0, fpsPresented = 0;
 
   std::vector<TimerRec> timers;
   int optionGroup = 0;       // group of the last gadget if it was an option, else 0
@@ -203,7 +235,12 @@ bool MakeSurface(WindowRec& w, int width, int height);
 void FreeSurface(WindowRec& w);
 // Frees the surfaces left to this thread by DestroyWindowLocked. Caller holds the mutex.
 void FreeDeadSurfaces(ThreadQueue& q);
-// Copies the surface into the shown frame. Caller holds the mutex.
+// Before painting: makes `surface` a picture nobody else reads (the spare when it is free, else a
+// new one) holding the shown picture outside `update`; inside it the pixels are left for the
+// painter. False when no surface can be made. Caller holds the mutex.
+bool PrepareSurfaceForPaint(WindowRec& w, const win::RECT& update);
+// Shows the surface: swaps it into the shown frame, keeping the one it replaces as the spare.
+// Caller holds the mutex.
 void PublishSurface(WindowRec& w);
 // Fills a client rectangle with the button-face colour. Caller holds the mutex.
 void EraseSurface(WindowRec& w, const win::RECT& r);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "border/border_internal.h"
+#include "geometry/round.h"
 #include "imagecore/imagecore.h"
 #include "transfer/transfer.h"
 
@@ -17,7 +18,7 @@ constexpr float kTransitionDivisor = 1.2f;
 constexpr float kEasingFactor = 0.01f;
 constexpr float kSideCopyDivisor = 4.0f;
 
-int32_t RoundEven(float v) { return int32_t(std::nearbyint(v)); }
+int32_t RoundEven(float v) { return geo::RoundToInt32(v); }
 
 float Ease(float base, float exponent) {
   if (base == 0.0f && exponent == 0.0f) return 1.0f;

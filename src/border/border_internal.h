@@ -10,13 +10,14 @@
 
 namespace qv {
 
-// Fills the profiles of a piece according to its kind (see BorderPiece); other kinds are left as
-// they are.
-void BuildPieceProfiles(BorderPiece& piece);
 // Piece draws issued by border drawing and cut-outs placed by border regions, since start. Tests
 // read it to bound the work of one call; the code itself never looks at it.
 int64_t BorderWorkDone();
 void CountBorderWork();
+
+// Fills the profiles of a piece according to its kind (see BorderPiece); other kinds are left as
+// they are.
+void BuildPieceProfiles(BorderPiece& piece);
 
 // Appends a fresh record (magic set) to the border state's borderImages; nullptr when that fails.
 BorderImage* AddBorderImage();

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "border/border_internal.h"
+#include "geometry/rect.h"
 #include "imagecore/imagecore.h"
 #include "transfer/transfer.h"
 
@@ -71,21 +72,16 @@ void BlendUnscaled(BufferImage* source, int32_t sourceWidth, int32_t sourceHeigh
                    int32_t width, int32_t height, BufferImage* target, int32_t dx, int32_t dy, int32_t alpha) {
   CountBorderWork();
   if (!source) return;
-  if (sx < 0) {
-    width += sx;
-    dx -= sx;
-    sx = 0;
-  }
-  if (sy < 0) {
-    height += sy;
-    dy -= sy;
-    sy = 0;
-  }
-  width = std::min(width, sourceWidth - sx);
-  height = std::min(height, sourceHeight - sy);
-  // A negative size would mean "the whole source" to the drawing call; here it means nothing.
-  if (width <= 0 || height <= 0) return;
-  DrawBufferImageStretched(source, sx, sy, width, height, target, dx, dy, width, height, alpha);
+  // The part of the wanted rectangle that lies in the source, its destination moved with it. An
+  // empty part draws nothing (a negative size would mean "the whole source" to the drawing call).
+  const geo::Rect wanted = geo::Rect::FromSize(sx, sy, width, height);
+  const geo::Rect part = wanted.Intersect({0, 0, sourceWidth, sourceHeight});
+  if (part.Empty()) return;
+  const geo::Rect at = geo::Rect::FromSize(dx, dy, 0, 0).Offset(part.left - wanted.left, part.top - wanted.top);
+  const win::RECT to = at.To<win::RECT>();  // beyond the int32 range it lands outside any image
+  DrawBufferImageStretched(source, int32_t(part.left), int32_t(part.top), int32_t(part.Width()),
+                           int32_t(part.Height()), target, to.left, to.top, int32_t(part.Width()),
+                           int32_t(part.Height()), alpha);
 }
 
 void CopyPiece(const BorderPiece& piece, int32_t sx, int32_t sy, int32_t width, int32_t height,

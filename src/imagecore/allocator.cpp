@@ -9,6 +9,7 @@
 
 #include "imagecore/imagecore.h"
 #include "imagecore/imagecore_internal.h"
+#include "imagecore/surface.h"
 
 namespace qv {
 
@@ -178,40 +179,23 @@ SuperBuffer* CreateSuperBuffer(std::int32_t width, std::int32_t height) {
   SuperBufferLock lock;
 
   // The surface is made first, so that a failure leaves no half-made buffer in the list.
-  win::HDC dc = nullptr;
-  rt::ImageHandle image = 0;
-  std::uintptr_t surface = 0;
-  const bool direct2D = s.driver == DriverDirect2D;
-  if (direct2D) {
-    if (!s.d2dTarget) return nullptr;
-    const D2DRef target = _D2D_CreateBufferTarget(s.d2dTarget, width, height);
-    if (!target) return nullptr;
-    surface = target;
-  } else {
-    image = rt::CreateImage(width, height, 32);
-    if (!image) return nullptr;
-    dc = win::CreateCompatibleDC(nullptr);
-    if (!dc) {
-      rt::FreeImage(image);
-      return nullptr;
-    }
-    surface = reinterpret_cast<std::uintptr_t>(rt::ImageBitmap(image));
-  }
+  const Surface& surface = SurfaceForDriver(s.driver);
+  SuperBuffer made;
+  if (!surface.Create(made, width, height)) return nullptr;
 
   SuperBuffer& buffer = s.superBuffers.emplace_back();
-  buffer.dc = dc;
-  buffer.surface = surface;
-  buffer.image = image;
+  buffer.dc = made.dc;
+  buffer.surface = made.surface;
+  buffer.image = made.image;
   buffer.width = width;
   buffer.height = height;
-  buffer.isDirect2D = direct2D ? 1 : 0;
-  if (direct2D && s.batchDepth > 0) _D2D_BeginDraw(surface);
+  buffer.isDirect2D = s.driver == DriverDirect2D ? 1 : 0;  // SurfaceOf follows it from now on
+  if (s.batchDepth > 0) surface.BeginDraw(buffer);
   buffer.root = AddNode(buffer, nullptr, {0, 0, width, height});
   return &buffer;
 }
 
 SuperBuffer* GrowSuperBuffer(SuperBuffer* buffer, std::int32_t wantWidth, std::int32_t wantHeight) {
-  ImageSubSystem& s = imageSubSystem;
   if (!buffer) return nullptr;
   SuperBufferLock lock;
   const std::int32_t side = std::max(NextPowerOfTwo(wantWidth), NextPowerOfTwo(wantHeight));
@@ -220,35 +204,9 @@ SuperBuffer* GrowSuperBuffer(SuperBuffer* buffer, std::int32_t wantWidth, std::i
   if (side < oldWidth || side < oldHeight) return nullptr;
 
   buffer->enabled = 0;
-  if (buffer->isDirect2D) {
-    const D2DRef grown = s.d2dTarget ? _D2D_CreateBufferTarget(s.d2dTarget, side, side) : 0;
-    if (!grown) {
-      buffer->enabled = 1;
-      return nullptr;
-    }
-    if (s.batchDepth > 0) _D2D_BeginDraw(grown);
-    const D2DRef old = SurfaceTarget(*buffer);
-    _D2D_CopyRect(old, 0, 0, float(oldWidth), float(oldHeight), grown, 0, 0);
-    buffer->surface = grown;
-    _D2D_Release(old);
-  } else {
-    win::HDC temp = win::CreateCompatibleDC(buffer->dc);
-    const rt::ImageHandle grown = temp ? rt::CreateImage(side, side, 32) : 0;
-    if (!grown) {
-      if (temp) win::DeleteDC(temp);
-      buffer->enabled = 1;
-      return nullptr;
-    }
-    win::HBITMAP grownBitmap = rt::ImageBitmap(grown);
-    win::HGDIOBJ oldSelection = win::SelectObject(buffer->dc, SurfaceBitmap(*buffer));
-    win::HGDIOBJ tempSelection = win::SelectObject(temp, grownBitmap);
-    win::BitBlt(temp, 0, 0, oldWidth, oldHeight, buffer->dc, 0, 0, win::SRCCOPY);
-    win::SelectObject(temp, tempSelection);
-    win::SelectObject(buffer->dc, oldSelection);
-    rt::FreeImage(buffer->image);
-    buffer->image = grown;
-    buffer->surface = reinterpret_cast<std::uintptr_t>(grownBitmap);
-    win::DeleteDC(temp);
+  if (!SurfaceOf(*buffer).Grow(*buffer, side)) {
+    buffer->enabled = 1;
+    return nullptr;
   }
 
   BufferNode* root = AddNode(*buffer, nullptr, {0, 0, 0, 0});
@@ -315,12 +273,7 @@ std::int32_t FreeSuperBuffer(SuperBuffer* buffer) {
   auto it = std::find_if(s.superBuffers.begin(), s.superBuffers.end(),
                          [buffer](const SuperBuffer& b) { return &b == buffer; });
   if (it == s.superBuffers.end()) return 0;
-  if (buffer->isDirect2D) {
-    _D2D_Release(SurfaceTarget(*buffer));
-  } else {
-    win::DeleteDC(buffer->dc);
-    rt::FreeImage(buffer->image);
-  }
+  SurfaceOf(*buffer).Destroy(*buffer);
   s.superBuffers.erase(it);
   return 1;
 }

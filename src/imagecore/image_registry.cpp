@@ -1,6 +1,9 @@
 // The live-image registry: a hash of live record addresses, the set of images the subsystem keeps,
 // the bases whose layer lists name an image, and the retired records held back from reuse.
 #include "imagecore/image_registry.h"
+#include "imagecore/imagecore_internal.h"  // ReleaseBufferNode
+
+#include "imagecore/imagecore_internal.h"  // ReleaseBufferNode
 
 #include <algorithm>
 #include <iterator>
@@ -9,7 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "imagecore/imagecore_internal.h"  // ReleaseBufferNode
+#include "imagecore/imagecore_internal.h"
 
 namespace qv {
 

@@ -1,29 +1,10 @@
 // BufferImage handles: creation, freeing, clearing and single-pixel reads.
 #include "imagecore/imagecore.h"
 #include "imagecore/imagecore_internal.h"
+#include "imagecore/surface.h"
 #include "user/icons.h"  // DestroyIcon
 
 namespace qv {
-
-namespace {
-
-std::uint32_t RgbaFromBgra(const std::uint8_t* p) {
-  return std::uint32_t{p[2]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[0]} << 16) |
-         (std::uint32_t{p[3]} << 24);
-}
-
-std::uint32_t ReadGdiPixel(const SuperBuffer& buffer, std::int32_t bx, std::int32_t by) {
-  win::BITMAP bm{};
-  if (!win::GetObjectA(SurfaceBitmap(buffer), sizeof bm, &bm) || !bm.bmBits) return 0;
-  if (bx < 0 || by < 0 || bx >= bm.bmWidth || by >= bm.bmHeight || bm.bmBitsPixel != 32) return 0;
-  // Bottom-up DIB: buffer row y is stored row height - 1 - y.
-  const auto* bits = static_cast<const std::uint8_t*>(bm.bmBits);
-  const std::size_t row = static_cast<std::size_t>(bm.bmWidthBytes);
-  return RgbaFromBgra(bits + static_cast<std::size_t>(bm.bmHeight - 1 - by) * row +
-                      static_cast<std::size_t>(bx) * 4);
-}
-
-}  // namespace
 
 bool IsBufferImage(const void* handle) {
   if (!handle) return false;
@@ -58,36 +39,18 @@ std::int32_t FreeBufferImage(const void* handle) {
 }
 
 std::int32_t ClearBufferImage(BufferImage* image) {
-  ImageSubSystem& s = imageSubSystem;
   ImageCall call(image);
   if (!call || !image->node) return 0;
   const BufferNode& node = *image->node;
-  const SuperBuffer& buffer = *node.buffer;
-  const std::int32_t w = node.rect.right - node.rect.left;
-  const std::int32_t h = node.rect.bottom - node.rect.top;
-  if (s.driver == DriverDirect2D) {
-    if (buffer.isDirect2D) _D2D_ClearRect(SurfaceTarget(buffer), node.rect.left, node.rect.top, w, h);
-    return 0;
-  }
-  if (buffer.isDirect2D || !rt::StartDrawing(buffer.image)) return 0;
-  rt::DrawingMode(rt::DrawingModeAllChannels);
-  rt::Box(node.rect.left, node.rect.top, w, h, 0);
-  rt::StopDrawing();
+  SurfaceOf(*node.buffer).Clear(*node.buffer, geo::Rect::From(node.rect));
   return 0;
 }
 
 std::uint32_t GetBufferImagePixel(BufferImage* image, std::int32_t x, std::int32_t y) {
-  ImageSubSystem& s = imageSubSystem;
   ImageCall call(image);
   if (!call || x < 0 || y < 0 || x >= image->width || y >= image->height || !image->node) return 0;
   const BufferNode& node = *image->node;
-  const SuperBuffer& buffer = *node.buffer;
-  const std::int32_t bx = node.rect.left + x;
-  const std::int32_t by = node.rect.top + y;
-  if (s.driver == DriverDirect2D) {
-    return buffer.isDirect2D ? _D2D_ReadPixel(SurfaceTarget(buffer), bx, by) : 0;
-  }
-  return buffer.isDirect2D ? 0 : ReadGdiPixel(buffer, bx, by);
+  return SurfaceOf(*node.buffer).ReadPixel(*node.buffer, node.rect.left + x, node.rect.top + y);
 }
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 // The global state, driver choice, initialisation, drawing batches and start-up.
 #include "imagecore/imagecore.h"
 #include "imagecore/imagecore_internal.h"
+#include "imagecore/surface.h"
 
 namespace qv {
 
@@ -67,11 +68,7 @@ std::int32_t BeginBufferDraw() {
   s.batchDepth += 1;
   if (s.batchDepth == 1) {
     SuperBufferLock lock;
-    if (s.driver == DriverDirect2D) {
-      for (SuperBuffer& buffer : s.superBuffers) {
-        if (buffer.isDirect2D) _D2D_BeginDraw(SurfaceTarget(buffer));
-      }
-    }
+    for (SuperBuffer& buffer : s.superBuffers) SurfaceOf(buffer).BeginDraw(buffer);
   }
   return 0;
 }
@@ -81,11 +78,7 @@ std::int32_t EndBufferDraw() {
   if (s.batchDepth <= 0) return 0;
   if (s.batchDepth == 1) {
     SuperBufferLock lock;
-    if (s.driver == DriverDirect2D) {
-      for (SuperBuffer& buffer : s.superBuffers) {
-        if (buffer.isDirect2D) _D2D_EndDraw(SurfaceTarget(buffer));
-      }
-    }
+    for (SuperBuffer& buffer : s.superBuffers) SurfaceOf(buffer).EndDraw(buffer);
   }
   s.batchDepth -= 1;
   return 0;

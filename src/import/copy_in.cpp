@@ -1,6 +1,7 @@
 // Copying a bitmap, or the bitmap selected into a device context, into an image's node.
-#include "d2d/d2d.h"
+#include "geometry/rect.h"
 #include "imagecore/imagecore.h"
+#include "imagecore/surface.h"
 #include "import/import.h"
 #include "import/import_internal.h"
 
@@ -16,30 +17,13 @@ bool BitmapSize(win::HBITMAP bitmap, int32_t& width, int32_t& height) {
   return width > 0 && height > 0;
 }
 
-int32_t NodeWidth(const BufferNode& n) { return n.rect.right - n.rect.left; }
-int32_t NodeHeight(const BufferNode& n) { return n.rect.bottom - n.rect.top; }
-
-// Copies from (0, 0) of `sourceDC` (GDI) or of a target made from `bitmap` (Direct2D) into the
+// Copies from (0, 0) of the bitmap (selected into `sourceDC` when one is given) into the
 // image's node. With SuperBufferLock held.
 BufferNode* CopyIntoNode(win::HDC sourceDC, win::HBITMAP bitmap, BufferImage* image) {
   BufferNode* node = image->node;
   if (!node || !node->buffer) return nullptr;
-  SuperBuffer& buffer = *node->buffer;
-  if (imageSubSystem.driver == DriverDirect2D) {
-    const D2DRef temporary = _D2D_TargetFromBitmap(imageSubSystem.d2dTarget, bitmap);
-    // Without a temporary target the copy still counts as done; the node keeps its pixels.
-    if (temporary) {
-      _D2D_CopyRect(temporary, 0, 0, float(NodeWidth(*node)), float(NodeHeight(*node)),
-                    SurfaceTarget(buffer), float(node->rect.left), float(node->rect.top));
-      _D2D_Release(temporary);
-    }
-    return node;
-  }
-  win::HGDIOBJ previous = win::SelectObject(buffer.dc, SurfaceBitmap(buffer));
-  win::BitBlt(buffer.dc, node->rect.left, node->rect.top, NodeWidth(*node), NodeHeight(*node),
-              sourceDC, 0, 0, win::SRCCOPY);
-  if (previous) win::SelectObject(buffer.dc, previous);
-  return node;
+  const SuperBuffer& buffer = *node->buffer;
+  return SurfaceOf(buffer).CopyIn(buffer, geo::Rect::From(node->rect), sourceDC, bitmap) ? node : nullptr;
 }
 
 }  // namespace
@@ -48,18 +32,7 @@ BufferNode* CopyBitmapToBufferImage(win::HBITMAP bitmap, BufferImage* image) {
   ImageCall call(image);
   int32_t w, h;
   if (!call || !BitmapSize(bitmap, w, h)) return nullptr;
-  if (imageSubSystem.driver == DriverDirect2D) return CopyIntoNode(nullptr, bitmap, image);
-  win::HDC memory = win::CreateCompatibleDC(nullptr);
-  if (!memory) return nullptr;
-  win::HGDIOBJ previous = win::SelectObject(memory, bitmap);
-  BufferNode* node = nullptr;
-  // A bitmap that cannot be selected (it is selected elsewhere) cannot be read.
-  if (previous) {
-    node = CopyIntoNode(memory, bitmap, image);
-    win::SelectObject(memory, previous);
-  }
-  win::DeleteDC(memory);
-  return node;
+  return CopyIntoNode(nullptr, bitmap, image);
 }
 
 BufferNode* CopyDCToBufferImage(win::HDC dc, BufferImage* image) {

@@ -6,13 +6,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "geometry/round.h"
+
 namespace qv::detail {
 
-// Rounds to the nearest integer, halves to even, clamped to lo .. hi; NaN gives lo.
+// Rounds to the nearest integer, halves to even, clamped to lo .. hi; NaN gives 0 clamped to lo .. hi.
 inline int32_t RoundClamped(double v, int32_t lo, int32_t hi) {
-  if (!(v >= lo)) return lo;
-  if (v > hi) return hi;
-  return static_cast<int32_t>(std::nearbyint(v));
+  return static_cast<int32_t>(geo::RoundClamped(v, lo, hi));
 }
 
 inline int32_t RoundToByte(double v) { return RoundClamped(v, 0, 255); }

@@ -7,8 +7,9 @@
 #include <cstdint>
 
 #include "border/border.h"
+#include "geometry/rect.h"
 #include "imagecore/imagecore.h"
-#include "layers/composite_internal.h"
+#include "imagecore/surface.h"
 #include "layers/layers.h"
 #include "layers/layers_internal.h"
 
@@ -156,12 +157,8 @@ void BlendBorderLayer(const BorderImage& b, const Layer& l, const BufferNode& ca
 // `r` moved by the node's top-left corner and cut to the node, in 64 bits: layer bounds may lie
 // anywhere in the int32 range.
 win::RECT OffsetAndClip(const win::RECT& r, const win::RECT& node) {
-  const int64_t left = std::max<int64_t>(int64_t(r.left) + node.left, node.left);
-  const int64_t top = std::max<int64_t>(int64_t(r.top) + node.top, node.top);
-  const int64_t right = std::min<int64_t>(int64_t(r.right) + node.left, node.right);
-  const int64_t bottom = std::min<int64_t>(int64_t(r.bottom) + node.top, node.bottom);
-  if (left >= right || top >= bottom) return win::RECT{0, 0, 0, 0};
-  return win::RECT{win::LONG(left), win::LONG(top), win::LONG(right), win::LONG(bottom)};
+  const geo::Rect n = geo::Rect::From(node);
+  return geo::Rect::From(r).Offset(n.left, n.top).Intersect(n).To<win::RECT>();
 }
 
 }  // namespace
@@ -194,11 +191,9 @@ void CompositeLayers(BufferImage* base) {
   win::HGDIOBJ previousBase = win::SelectObject(baseBuffer.dc, SurfaceBitmap(baseBuffer));
   win::HGDIOBJ previousCache = win::SelectObject(cacheBuffer.dc, SurfaceBitmap(cacheBuffer));
   if (!win::IsRectEmpty(&from) && !win::IsRectEmpty(&to)) {
-    win::GdiAlphaBlendProc alphaBlend =
-        imageSubSystem.gdiAlphaBlend ? imageSubSystem.gdiAlphaBlend : &win::GdiAlphaBlend;
-    alphaBlend(baseBuffer.dc, to.left, to.top, to.right - to.left, to.bottom - to.top,
-               cacheBuffer.dc, from.left, from.top, from.right - from.left, from.bottom - from.top,
-               win::BLENDFUNCTION{win::AC_SRC_OVER, 0, 255, win::AC_SRC_ALPHA});
+    CallGdiAlphaBlend(baseBuffer.dc, to.left, to.top, to.right - to.left, to.bottom - to.top,
+                      cacheBuffer.dc, from.left, from.top, from.right - from.left, from.bottom - from.top,
+                      win::BLENDFUNCTION{win::AC_SRC_OVER, 0, 255, win::AC_SRC_ALPHA});
   }
   const win::COLORREF oldBackground = win::SetBkColor(cacheBuffer.dc, 0);
   win::ExtTextOutA(cacheBuffer.dc, 0, 0, win::ETO_OPAQUE, &cache.rect, "", 0, nullptr);

@@ -13,4 +13,8 @@ void UpdateLayerBounds(BufferImage* base);
 // inside the layer bounds, clears the cache and marks it clean. Nothing happens otherwise.
 void CompositeLayers(BufferImage* base);
 
+// Pieces (layer images and border companion pieces) the compositing pass has placed since start,
+// visible or not. Tests read it to bound the work of one pass; the code never looks at it.
+int64_t LayerPiecesPlaced();
+
 }  // namespace qv

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "border/border_internal.h"
-#include "border/border_state.h"
 #include "border/regions.h"
 #include "border_fixture.h"
 #include "imagecore/support.h"
+#include "border/border_state.h"
+#include "import/import.h"
 #include "import/import_internal.h"
+#include "layers/layers.h"
 #include "layers/layers_internal.h"
 #include "transfer/transfer.h"
 

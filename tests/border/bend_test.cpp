@@ -146,6 +146,25 @@ TEST_P(BorderBending, ScratchImagesOnlyGrow) {
   EXPECT_EQ(GetBorderState().edgeScratchHeight, 6);
 }
 
+TEST_P(BorderBending, ANewStartForgetsBordersAndScratchImages) {
+  BorderImage* border = CreateBorderImage(MakeImage(FramePicture(120, 90)), 0, nullptr, nullptr, 0);
+  ASSERT_NE(border, nullptr);
+  SqueezeBorderEdge(0, 0, 40, 8, nullptr, StartCap(4), EndCap(4), MakeClearImage(60, 30), 255);
+  ASSERT_TRUE(IsBorderImage(border));
+  ASSERT_NE(GetBorderState().squeezeScratch, nullptr);
+  while (imageSubSystem.batchDepth > 0) EndBufferDraw();
+  // The new start frees every image the borders and the scratches pointed into.
+  ASSERT_EQ(StartImageSubSystem(GetParam()), GetParam());
+  if (IsDirect2D()) BeginBufferDraw();
+  EXPECT_FALSE(IsBorderImage(border));
+  EXPECT_TRUE(GetBorderState().borderImages.empty());
+  EXPECT_EQ(GetBorderState().squeezeScratch, nullptr);
+  EXPECT_EQ(GetBorderState().squeezeScratchWidth, 0);
+  BorderImage* again = CreateBorderImage(MakeImage(FramePicture(120, 90)), 0, nullptr, nullptr, 0);
+  EXPECT_TRUE(IsBorderImage(again));
+  EXPECT_EQ(GetBorderState().borderImages.size(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, BorderBending, ::testing::Values(DriverGDI, DriverDirect2D), DriverName);
 
 TEST(BorderCornerFit, TheCornerWithRoomTakesWhatTheOtherCannotFill) {

@@ -2,6 +2,7 @@
 // clipping, overlap and refusals, against pixels computed by hand.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -153,6 +154,33 @@ TEST(AlphaBlend, RefusalsLeaveTheDestinationAlone) {
   EXPECT_TRUE(GdiAlphaBlend(dst.dc, 50, 50, 4, 4, src.dc, 0, 0, 4, 4, kOver255));  // off the bitmap
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) EXPECT_EQ(dst.Get(x, y), 0x01020304u);
+}
+
+// Every path of GdiAlphaBlend scales alike: constant alpha alone and a 24 bpp source (both
+// through pixman) pick the same source pixels as the premultiplied 32 bpp path (the kernels).
+TEST(AlphaBlend, EveryFormatSamplesTheSamePixels) {
+  struct Case {
+    int x, y, w, h;  // destination box; the source is 7 x 5
+  } cases[] = {{0, 0, 3, 4}, {-1, -2, 11, 9}, {2, 1, 5, 3}, {-3, 0, 13, 2}};
+  for (const Case& c : cases) {
+    Surface src32(7, 5), src24(7, 5, 24), viaKernel(9, 9), viaConstant(9, 9), via24(9, 9);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 7; ++x) {
+        const uint32_t v = 0xFF000000u | uint32_t(y * 7 + x) * 0x030507u;
+        src32.Set(x, y, v);
+        std::memcpy(src24.Row(y) + x * 3, &v, 3);
+      }
+    for (Surface* d : {&viaKernel, &viaConstant, &via24}) d->Fill(0xFF000000u);
+    ASSERT_TRUE(GdiAlphaBlend(viaKernel.dc, c.x, c.y, c.w, c.h, src32.dc, 0, 0, 7, 5, kOver255));
+    ASSERT_TRUE(GdiAlphaBlend(viaConstant.dc, c.x, c.y, c.w, c.h, src32.dc, 0, 0, 7, 5,
+                              BLENDFUNCTION{AC_SRC_OVER, 0, 255, 0}));
+    ASSERT_TRUE(GdiAlphaBlend(via24.dc, c.x, c.y, c.w, c.h, src24.dc, 0, 0, 7, 5, kOver255));
+    for (int y = 0; y < 9; ++y)
+      for (int x = 0; x < 9; ++x) {
+        EXPECT_EQ(viaConstant.Get(x, y), viaKernel.Get(x, y)) << c.w << "x" << c.h << " " << x << "," << y;
+        EXPECT_EQ(via24.Get(x, y), viaKernel.Get(x, y)) << c.w << "x" << c.h << " " << x << "," << y;
+      }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Driver choice, initialisation, start-up and drawing batches.
 #include "imagecore/support.h"
+#include "import/import.h"
 #include "transfer/transfer.h"
 
 namespace qv {
@@ -77,13 +78,20 @@ TEST_F(Versions, StartFetchesGdiAlphaBlendOrReportsMissingGdi32) {
   EXPECT_EQ(log[0].text, "Can't open Gdi32.dll");
   EXPECT_EQ(log[0].type & win::MB_ICONERROR, win::MB_ICONERROR);
 
-  // Without the entry point a stretched draw draws nothing instead of crashing.
+  // Without the entry point no blend draws (a stretched draw, a translucent fill), instead of
+  // crashing; copies and opaque fills need no blend and still work.
   BufferImage* a = CreateBufferImage(4, 4);
   BufferImage* b = CreateBufferImage(4, 4);
   test::PaintImage(a, [](int, int) { return test::Rgba(9, 9, 9, 255); });
   ClearBufferImage(b);
   EXPECT_EQ(DrawBufferImageStretched(a, 0, 0, -1, -1, b, 0, 0, -1, -1, 255), 0);
   EXPECT_EQ(GetBufferImagePixel(b, 1, 1), 0u);
+  FillBufferImageRect(b, 0, 0, -1, -1, 0x80FFFFFFu);
+  EXPECT_EQ(GetBufferImagePixel(b, 1, 1), 0u);
+  FillBufferImageRect(b, 0, 0, 2, 2, 0xFF0000FFu);
+  EXPECT_EQ(GetBufferImagePixel(b, 1, 1), 0xFF0000FFu);
+  DrawBufferImage(a, 0, 0, 0, 0, b, 2, 2);
+  EXPECT_EQ(GetBufferImagePixel(b, 3, 3), test::Rgba(9, 9, 9, 255));
   StartImageSubSystem(DriverGDI);
   win::ClearMessageBoxLog();
 }

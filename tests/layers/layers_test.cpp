@@ -6,8 +6,8 @@
 #include "border/border.h"
 #include "import/import_fixture.h"
 #include "import/import_internal.h"
-#include "layers/composite_internal.h"
 #include "layers/layers.h"
+#include "layers/layers_internal.h"
 #include "transfer/transfer.h"
 
 namespace qv::testing {

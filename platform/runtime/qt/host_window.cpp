@@ -258,17 +258,20 @@ void HostWindow::ApplyStatusBars(const WindowModel& m) {
 void HostWindow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   if (!shown_) return;
-  QImage copy;
-  {
-    // The frame's own lock is held for one copy only; the owner's EndPaint takes it too.
-    std::lock_guard<std::mutex> lock(shown_->mutex);
-    if (shown_->width > 0 && shown_->height > 0)
-      copy = QImage(reinterpret_cast<const uchar*>(shown_->pixels.data()), shown_->width, shown_->height,
-                    shown_->width * 4, QImage::Format_RGB32)
-                 .copy();
-  }
+  uint64_t version = 0;
+  std::shared_ptr<const detail::SurfaceFrame> frame = shown_->Current(&version);
   p.fillRect(rect(), palette().color(QPalette::Window));
-  if (!copy.isNull()) p.drawImage(0, 0, copy);
+  if (!frame) return;
+  // The published pixels themselves, not a copy: a published frame is never written again, and
+  // the image holds a reference that keeps it alive until Qt lets go of the image.
+  auto* keep = new std::shared_ptr<const detail::SurfaceFrame>(frame);
+  const QImage image(
+      reinterpret_cast<const uchar*>(frame->bits), frame->width, frame->height, frame->width * 4,
+      QImage::Format_RGB32,
+      [](void* held) { delete static_cast<std::shared_ptr<const detail::SurfaceFrame>*>(held); },
+      keep);
+  p.drawImage(0, 0, image);
+  if (shown_->presentedVersion.exchange(version) != version) shown_->presented.fetch_add(1);
 }
 
 void HostWindow::closeEvent(QCloseEvent* event) {

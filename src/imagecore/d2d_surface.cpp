@@ -1,0 +1,151 @@
+// SuperBuffers under Direct2D: a bitmap render target made from the DC render target d2dTarget,
+// drawn through the backend's functions. Blends and fills need an open drawing batch.
+#include "d2d/d2d.h"
+#include "imagecore/imagecore.h"
+#include "imagecore/surface.h"
+
+namespace qv {
+
+namespace {
+
+int I(std::int64_t v) { return static_cast<int>(v); }
+float F(std::int64_t v) { return static_cast<float>(v); }
+
+class Direct2DSurface final : public Surface {
+ public:
+  bool Create(SuperBuffer& buffer, std::int32_t width, std::int32_t height) const override {
+    const D2DRef parent = imageSubSystem.d2dTarget;
+    const D2DRef target = parent ? _D2D_CreateBufferTarget(parent, width, height) : 0;
+    if (!target) return false;
+    buffer.dc = nullptr;
+    buffer.image = 0;
+    buffer.surface = target;
+    return true;
+  }
+
+  bool Grow(SuperBuffer& buffer, std::int32_t side) const override {
+    const D2DRef parent = imageSubSystem.d2dTarget;
+    const D2DRef grown = parent ? _D2D_CreateBufferTarget(parent, side, side) : 0;
+    if (!grown) return false;
+    if (imageSubSystem.batchDepth > 0) _D2D_BeginDraw(grown);
+    const D2DRef old = SurfaceTarget(buffer);
+    _D2D_CopyRect(old, 0, 0, float(buffer.width), float(buffer.height), grown, 0, 0);
+    buffer.surface = grown;
+    _D2D_Release(old);
+    return true;
+  }
+
+  void Destroy(SuperBuffer& buffer) const override { _D2D_Release(SurfaceTarget(buffer)); }
+
+  void BeginDraw(SuperBuffer& buffer) const override { _D2D_BeginDraw(SurfaceTarget(buffer)); }
+  void EndDraw(SuperBuffer& buffer) const override { _D2D_EndDraw(SurfaceTarget(buffer)); }
+
+  void Copy(const SuperBuffer& source, const geo::Rect& from, const SuperBuffer& destination, std::int64_t x,
+            std::int64_t y) const override {
+    _D2D_CopyRect(SurfaceTarget(source), F(from.left), F(from.top), F(from.Width()), F(from.Height()),
+                  SurfaceTarget(destination), F(x), F(y));
+  }
+
+  void Blend(const SuperBuffer& source, const geo::Rect& from, const SuperBuffer& destination, const geo::Rect& to,
+             std::uint8_t alpha) const override {
+    _D2D_DrawBitmapRect(SurfaceTarget(source), I(from.left), I(from.top), I(from.Width()), I(from.Height()),
+                        SurfaceTarget(destination), I(to.left), I(to.top), I(to.Width()), I(to.Height()),
+                        float(alpha) / 255.0f);
+  }
+
+  // The brush is the whole source surface, moved so that from's corner lands on to's; the mask
+  // covers the destination image (maskArea), so it is sampled at `to` in image coordinates.
+  void MaskFill(const SuperBuffer& source, const geo::Rect& from, const SuperBuffer& destination, const geo::Rect& to,
+                const geo::Rect& maskArea, const MaskObject& mask, std::uint8_t alpha) const override {
+    if (!mask.target) {
+      Blend(source, from, destination, to, alpha);
+      return;
+    }
+    const D2DRef brush = _D2D_CreateBitmapBrush(SurfaceTarget(source));
+    if (!brush) return;
+    _D2D_SetBrushOffset(brush, F(to.left - from.left), F(to.top - from.top));
+    _D2D_SetBrushOpacity(brush, float(alpha) / 255.0f);
+    const d2d::D2D1_RECT_F rect{F(to.left), F(to.top), F(to.right), F(to.bottom)};
+    const geo::Rect inMask = to.Offset(-maskArea.left, -maskArea.top);
+    const d2d::D2D1_RECT_F sampled{F(inMask.left), F(inMask.top), F(inMask.right), F(inMask.bottom)};
+    _D2D_FillMask(SurfaceTarget(destination), mask.target, brush, rect, sampled);
+    _D2D_Release(brush);
+  }
+
+  void Fill(const SuperBuffer& buffer, const geo::Rect& area, std::uint32_t colour) const override {
+    if (area.Empty()) return;
+    _D2D_FillRect(SurfaceTarget(buffer), I(area.left), I(area.top), I(area.Width()), I(area.Height()), colour);
+  }
+
+  void Clear(const SuperBuffer& buffer, const geo::Rect& area) const override {
+    _D2D_ClearRect(SurfaceTarget(buffer), I(area.left), I(area.top), I(area.Width()), I(area.Height()));
+  }
+
+  std::uint32_t ReadPixel(const SuperBuffer& buffer, std::int32_t x, std::int32_t y) const override {
+    return _D2D_ReadPixel(SurfaceTarget(buffer), x, y);
+  }
+
+  // Through a memory DC holding a zeroed 32-bit DIB section: the premultiplied pixels drawn over
+  // transparent black at 1:1 stay exactly as stored, alpha included.
+  win::HBITMAP ReadBitmap(const SuperBuffer& buffer, const geo::Rect& area) const override {
+    const D2DRef target = imageSubSystem.d2dTarget;
+    if (!target) return nullptr;
+    const win::HDC memory = win::CreateCompatibleDC(nullptr);
+    if (!memory) return nullptr;
+    const int w = I(area.Width()), h = I(area.Height());
+    const win::HBITMAP result = win::CreateCompatibleBitmap(memory, w, h);
+    if (result) {
+      const win::HGDIOBJ previous = win::SelectObject(memory, result);
+      if (_D2D_BindDC(target, memory, 0, 0, w, h)) {
+        _D2D_BeginDraw(target);
+        _D2D_DrawBitmapRect(SurfaceTarget(buffer), I(area.left), I(area.top), w, h, target, 0, 0, w, h, 1.0f);
+        _D2D_EndDraw(target);
+      }
+      win::SelectObject(memory, previous);
+    }
+    win::DeleteDC(memory);
+    return result;
+  }
+
+  void Present(const SuperBuffer& buffer, const geo::Rect& area, win::HDC dc) const override {
+    const D2DRef target = imageSubSystem.d2dTarget;
+    if (target && _D2D_BindDC(target, dc, 0, 0, I(area.Width()), I(area.Height()))) {
+      _D2D_Present(SurfaceTarget(buffer), F(area.left), F(area.top), F(area.Width()), F(area.Height()), target, 0.0f,
+                   0.0f);
+    }
+  }
+
+  // An A8 target: drawing the BGRA pixels into it keeps only their alpha.
+  bool MakeMask(const SuperBuffer& buffer, const geo::Rect& area, MaskObject& out,
+                rt::ImageHandle (*)(win::HBITMAP)) const override {
+    const D2DRef parent = imageSubSystem.d2dTarget;
+    if (!parent) return false;
+    const int w = I(area.Width()), h = I(area.Height());
+    out.target = _D2D_CreateMaskTarget(parent, w, h);
+    if (!out.target) return false;
+    _D2D_BeginDraw(out.target);
+    _D2D_DrawBitmapRect(SurfaceTarget(buffer), I(area.left), I(area.top), w, h, out.target, 0, 0, w, h, 1.0f);
+    _D2D_EndDraw(out.target);
+    return true;
+  }
+
+  // Without a temporary target the copy still counts as done; the area keeps its pixels.
+  bool CopyIn(const SuperBuffer& buffer, const geo::Rect& area, win::HDC, win::HBITMAP bitmap) const override {
+    const D2DRef temporary = _D2D_TargetFromBitmap(imageSubSystem.d2dTarget, bitmap);
+    if (temporary) {
+      _D2D_CopyRect(temporary, 0, 0, F(area.Width()), F(area.Height()), SurfaceTarget(buffer), F(area.left),
+                    F(area.top));
+      _D2D_Release(temporary);
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+const Surface& Direct2DSurfaceOps() {
+  static const Direct2DSurface surface;
+  return surface;
+}
+
+}  // namespace qv

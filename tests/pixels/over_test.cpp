@@ -1,0 +1,78 @@
+// The source-over kernels against pixman's OVER with a solid mask, on every kernel target this
+// machine runs, bit for bit.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "canvas.h"
+#include "pixels/over.h"
+
+namespace {
+
+using pixeltest::Canvas;
+
+// Forces one kernel target for the life of the object.
+struct ForcedTarget {
+  explicit ForcedTarget(const std::string& name) { ok = pixels::UseKernelTarget(name); }
+  ~ForcedTarget() { pixels::UseKernelTarget(""); }
+  bool ok;
+};
+
+pixman_image_t* SolidAlpha(std::uint8_t alpha) {
+  const pixman_color_t c{0, 0, 0, std::uint16_t(alpha * 257)};
+  return pixman_image_create_solid_fill(&c);
+}
+
+TEST(OverKernels, EveryTargetMatchesPixmanBitForBit) {
+  const std::vector<std::string> targets = pixels::KernelTargets();
+  ASSERT_GE(targets.size(), 2u);  // at least one vector target besides the plain loop
+  const std::uint8_t alphas[] = {0, 1, 127, 128, 255, std::uint8_t(256 & 0xFF), 200, 64};
+  for (const std::string& target : targets) {
+    ForcedTarget forced(target);
+    ASSERT_TRUE(forced.ok) << target;
+    ASSERT_EQ(pixels::CurrentKernelTarget(), target);
+    const std::uint32_t seed = 1234 + std::uint32_t(target.size());
+    std::mt19937 rng(seed);
+    for (int round = 0; round < 300; ++round) {
+      const int width = 1 + int(rng() % 70), offset = int(rng() % 9), height = 3;
+      const std::uint8_t alpha = round < 16 ? alphas[round % 8] : std::uint8_t(rng());
+      Canvas src(width + offset, height), ours(width + offset, height), ref(width + offset, height);
+      pixeltest::Scribble(src, rng);
+      pixeltest::Scribble(ours, rng);
+      ref.Load(ours.memory);
+      if (round % 2 == 0) {
+        for (int y = 0; y < height; ++y)
+          pixels::BlendRowOver(&ours.At(offset, y), &src.At(offset, y), width, alpha);
+      } else {  // the block form, walking the rows bottom to top
+        pixels::BlendRectOver(&ours.At(offset, height - 1), -ours.surface.rowStep,
+                              &src.At(offset, height - 1), -src.surface.rowStep, width, height, alpha);
+      }
+      pixman_image_t* mask = alpha == 255 ? nullptr : SolidAlpha(alpha);
+      pixman_image_composite32(PIXMAN_OP_OVER, src.image, mask, ref.image, offset, 0, 0, 0, offset,
+                               0, width, height);
+      if (mask) pixman_image_unref(mask);
+      ASSERT_EQ(ours.memory, ref.memory) << "target " << target << " seed " << seed << " round "
+                                         << round << " width " << width << " alpha " << int(alpha);
+    }
+  }
+}
+
+TEST(OverKernels, UnknownTargetsAreRefusedAndChangeNothing) {
+  const std::string before = pixels::CurrentKernelTarget();
+  EXPECT_FALSE(pixels::UseKernelTarget("NEON-on-x86"));
+  EXPECT_EQ(pixels::CurrentKernelTarget(), before);
+  EXPECT_EQ(pixels::KernelTargets().front(), before);  // unforced: the best one runs
+}
+
+}  // namespace
+
+namespace {
+
+// Run by CTest a second time with QV_PIXELS_TARGET set (see tests/CMakeLists.txt).
+TEST(OverKernelsFromEnvironment, TheVariableChoosesTheTarget) {
+  const char* wanted = std::getenv("QV_PIXELS_TARGET");
+  if (!wanted) GTEST_SKIP() << "QV_PIXELS_TARGET not set";
+  EXPECT_EQ(pixels::CurrentKernelTarget(), wanted);
+}
+
+}  // namespace
