@@ -3,18 +3,12 @@
 #include "imagecore/image_registry.h"
 #include "imagecore/imagecore_internal.h"  // ReleaseBufferNode
 
-#include "imagecore/imagecore_internal.h"  // ReleaseBufferNode
-
-#include "imagecore/imagecore_internal.h"
-
 #include <algorithm>
 #include <iterator>
 #include <list>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
-
-#include "imagecore/imagecore_internal.h"
 
 namespace qv {
 
