@@ -73,6 +73,15 @@ BufferImage* MakeClearImage(int32_t w, int32_t h) {
   return image;
 }
 
+BorderImage* NotchedCompanionBorder() {
+  Picture companion(30, 30, Rgba(0, 0, 0, 255));
+  for (int32_t y : {0, 28})
+    for (int32_t x : {0, 28}) companion.Fill(x, y, 2, 2, 0);
+  companion.at(10, 0) = 0;
+  const win::RECT split{10, 10, 20, 20};
+  return CreateBorderImageFromRect(MakeImage(Picture(30, 30, Rgba(9, 9, 9, 255))), MakeImage(companion), &split);
+}
+
 Picture FramePicture(int32_t W, int32_t H) {
   Picture p(W, H);
   const uint32_t solid = Rgba(200, 150, 60, 255);

@@ -48,6 +48,10 @@ BufferImage* MakeClearImage(int32_t w, int32_t h);
 constexpr int32_t kSolid = 8, kPeriod = 12, kCapLength = 8;
 Picture FramePicture(int32_t W, int32_t H);
 
+// A 30 x 30 grey border split at (10, 10, 20, 20) (corners 10 x 10, edges 10 long) with a companion
+// whose corners have a clear 2 x 2 outer notch and whose top edge has a clear pixel at its top-left.
+BorderImage* NotchedCompanionBorder();
+
 // A piece of the given kind holding the picture, with its profiles built.
 BorderPiece MakePiece(int32_t kind, const Picture& p);
 // A picture w x h, transparent, with rows [from, to) filled with `colour`.

@@ -124,15 +124,7 @@ TEST_P(ExtremeSizes, TwoThreadsDrawingOneBorderGetTheOneThreadResult) {
 }
 
 TEST_P(ExtremeSizes, BorderRegionsAboveTheLimitAreRefusedWithoutWork) {
-  // A 30 x 30 companion split at 10: each top-edge piece has one clear pixel, each corner a clear
-  // 2 x 2 notch.
-  Picture companion(30, 30, Rgba(0, 0, 0, 255));
-  for (int32_t y : {0, 28})
-    for (int32_t x : {0, 28}) companion.Fill(x, y, 2, 2, 0);
-  companion.at(10, 0) = 0;
-  const win::RECT split{10, 10, 20, 20};
-  BorderImage* border =
-      CreateBorderImageFromRect(MakeImage(Picture(30, 30, Rgba(9, 9, 9, 255))), MakeImage(companion), &split);
+  BorderImage* border = NotchedCompanionBorder();
   ASSERT_NE(border, nullptr);
   const int64_t before = BorderWorkDone();
   for (auto [w, h] : {std::pair{INT_MAX, INT_MAX}, {INT_MAX, 40}, {40, INT_MAX}, {kMaxBorderRegionExtent + 1, 40}})

@@ -96,15 +96,7 @@ TEST_P(Regions, FreeRegionDeletesAndUnlists) {
 
 TEST_P(Regions, BorderOutlineCutsTheTransparentPartsOfTheCompanion) {
   if (IsDirect2D()) GTEST_SKIP() << "GDI only";
-  // 30 x 30 split at (10, 10, 20, 20): corners 10 x 10, edges 10 long. The companion's corners
-  // have a clear 2 x 2 outer notch, and the top edge a clear pixel at its top-left.
-  Picture companion(30, 30, Rgba(0, 0, 0, 255));
-  for (int32_t y : {0, 28})
-    for (int32_t x : {0, 28}) companion.Fill(x, y, 2, 2, 0);
-  companion.at(10, 0) = 0;
-  const win::RECT split{10, 10, 20, 20};
-  BorderImage* border =
-      CreateBorderImageFromRect(MakeImage(Picture(30, 30, Rgba(9, 9, 9, 255))), MakeImage(companion), &split);
+  BorderImage* border = NotchedCompanionBorder();
   ASSERT_NE(border, nullptr);
   ASSERT_NE(border->pieces[SlotCompanionTopLeft].region, nullptr);
   EXPECT_EQ(Area(border->pieces[SlotCompanionTopLeft].region), 4);
@@ -128,6 +120,7 @@ TEST_P(Regions, BorderOutlineCutsTheTransparentPartsOfTheCompanion) {
 
   EXPECT_EQ(CreateBorderRegion(nullptr, 10, 10), nullptr);
   EXPECT_EQ(CreateBorderRegion(border, -1, 10), nullptr);
+  const win::RECT split{10, 10, 20, 20};
   BorderImage* plain = CreateBorderImageFromRect(MakeImage(Picture(30, 30, Rgba(9, 9, 9, 255))), nullptr, &split);
   EXPECT_EQ(CreateBorderRegion(plain, 30, 30), nullptr);
 }
