@@ -69,19 +69,18 @@ HRESULT CopyPixels(Bitmap& destination, const D2D1_POINT_2U* point, Bitmap& sour
   std::uint32_t width = std::min(r.right - r.left, destination.width - at.x);
   std::uint32_t height = std::min(r.bottom - r.top, destination.height - at.y);
 
-  Extent from{r.left, r.top, r.left + width, r.top + height};
-  Extent to{at.x, at.y, at.x + width, at.y + height};
+  geo::Rect from = geo::Rect::FromSize(r.left, r.top, width, height);
+  geo::Rect to = geo::Rect::FromSize(at.x, at.y, width, height);
   if (destination.written.Intersect(to).Empty()) {
     // The destination area holds zeros: copying the source's zeros over them changes nothing.
-    Extent live = source.written.Intersect(from);
+    const geo::Rect live = source.written.Intersect(from);
     if (live.Empty()) return S_OK;
+    to = live.Offset(std::int64_t(at.x) - r.left, std::int64_t(at.y) - r.top);
     from = live;
-    to = {at.x + (live.left - r.left), at.y + (live.top - r.top), at.x + (live.right - r.left),
-          at.y + (live.bottom - r.top)};
   }
-  MovePixels(destination, to.left, to.top, source, from.left, from.top, from.right - from.left,
-             from.bottom - from.top);
-  destination.written.Add(to);
+  MovePixels(destination, std::uint32_t(to.left), std::uint32_t(to.top), source, std::uint32_t(from.left),
+             std::uint32_t(from.top), std::uint32_t(from.Width()), std::uint32_t(from.Height()));
+  destination.written = destination.written.Union(to);
   return S_OK;
 }
 
@@ -121,7 +120,7 @@ HRESULT CopyFromMemory(Ref bitmapRef, const D2D1_RECT_U* destRect, const void* d
   const auto* from = static_cast<const std::uint8_t*>(data);
   for (std::uint32_t y = r.top; y < r.bottom; ++y, from += pitch)
     std::memcpy(Row(*bitmap, y) + r.left * bpp, from, rowBytes);
-  bitmap->written.Add({r.left, r.top, r.right, r.bottom});
+  bitmap->written = bitmap->written.Union({r.left, r.top, r.right, r.bottom});
   return S_OK;
 }
 

@@ -82,18 +82,17 @@ Ref NewTarget(TargetType type, const D2D1_PIXEL_FORMAT& format, Ref surface, D2D
 void MarkWritten(const RenderTarget& target, const Box& box) {
   Bitmap* surface = Lookup<Bitmap>(target.bitmap);
   if (!surface || box.Empty()) return;
-  const auto clamp = [](std::int64_t v) { return std::uint32_t(std::clamp<std::int64_t>(v, 0, UINT32_MAX)); };
-  surface->written.Add({clamp(box.left), clamp(box.top), clamp(box.right), clamp(box.bottom)});
+  const geo::Rect all{0, 0, surface->width, surface->height};
+  surface->written = surface->written.Union(box.Intersect(all));
 }
 
 Box ReplacedBox(const RenderTarget& target, std::uint32_t pixel) {
   Bitmap* surface = Lookup<Bitmap>(target.bitmap);
   if (!surface) return {};
-  Extent all{0, 0, surface->width, surface->height};
-  Extent fill = pixel == 0 ? surface->written.Intersect(all) : all;
-  surface->written = pixel == 0 ? Extent{} : all;
-  return {std::int32_t(fill.left), std::int32_t(fill.top), std::int32_t(fill.right),
-          std::int32_t(fill.bottom)};
+  const geo::Rect all{0, 0, surface->width, surface->height};
+  const geo::Rect fill = pixel == 0 ? surface->written.Intersect(all) : all;
+  surface->written = pixel == 0 ? geo::Rect{} : all;
+  return fill;
 }
 
 RenderTarget* DrawingTarget(Ref ref) {

@@ -80,23 +80,6 @@ Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
   return *this;
 }
 
-void Extent::Add(const Extent& other) {
-  if (other.Empty()) return;
-  if (Empty()) {
-    *this = other;
-    return;
-  }
-  left = std::min(left, other.left);
-  top = std::min(top, other.top);
-  right = std::max(right, other.right);
-  bottom = std::max(bottom, other.bottom);
-}
-
-Extent Extent::Intersect(const Extent& other) const {
-  Extent both{std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
-              std::min(bottom, other.bottom)};
-  return both.Empty() ? Extent{} : both;
-}
 
 Bitmap::~Bitmap() { Free(); }
 

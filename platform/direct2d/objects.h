@@ -16,6 +16,7 @@
 #include "direct2d/d2d1.h"
 #include "direct2d/dwrite.h"
 #include "direct2d/wic.h"
+#include "geometry/rect.h"
 
 namespace d2d::detail {
 
@@ -28,15 +29,6 @@ struct Factory {
   D2D1_FACTORY_TYPE type;
 };
 
-// A rectangle of pixels, right and bottom exclusive; empty when right <= left or bottom <= top.
-struct Extent {
-  std::uint32_t left = 0, top = 0, right = 0, bottom = 0;
-  bool Empty() const { return right <= left || bottom <= top; }
-  // Grows to the smallest rectangle holding both.
-  void Add(const Extent& other);
-  Extent Intersect(const Extent& other) const;
-};
-
 // Pixels of a bitmap: premultiplied B8G8R8A8 (pixman a8r8g8b8) or A8, top row first.
 struct Bitmap {
   PixmanImage image;
@@ -46,7 +38,7 @@ struct Bitmap {
   // Outside this rectangle every pixel is still the zero the bitmap was made with. Clearing to
   // transparent and copying touch only what lies inside, so a fresh surface costs no pass over
   // its pixels and a grown one copies only what was ever drawn. Every writer widens it.
-  Extent written;
+  geo::Rect written;
   // Set on the surface of a DC target: a private top-down DIB section selected into `dibDC`,
   // whose memory `image` wraps, so BitBlt can move pixels to and from the bound DC.
   win::HBITMAP dib = nullptr;

@@ -62,6 +62,13 @@ struct Rect {
     return r.Empty() ? Rect{} : r;
   }
 
+  // The smallest rectangle holding both; an empty side adds nothing.
+  constexpr Rect Union(const Rect& o) const {
+    if (o.Empty()) return *this;
+    if (Empty()) return o;
+    return {std::min(left, o.left), std::min(top, o.top), std::max(right, o.right), std::max(bottom, o.bottom)};
+  }
+
   constexpr Rect Offset(std::int64_t dx, std::int64_t dy) const {
     return {detail::SaturatingAdd(left, dx), detail::SaturatingAdd(top, dy), detail::SaturatingAdd(right, dx),
             detail::SaturatingAdd(bottom, dy)};

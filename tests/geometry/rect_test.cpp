@@ -51,6 +51,19 @@ TEST(Rect, IntersectAtTheExclusiveEdges) {
   }
 }
 
+TEST(Rect, UnionHoldsBothAndIgnoresEmptySides) {
+  const IntersectCase cases[] = {
+      {"disjoint", {0, 0, 10, 10}, {20, 5, 30, 8}, {0, 0, 30, 10}},
+      {"touching at the exclusive edge", {0, 0, 10, 10}, {10, 0, 20, 10}, {0, 0, 20, 10}},
+      {"contained", {0, 0, 10, 10}, {3, 4, 5, 6}, {0, 0, 10, 10}},
+      {"an empty side adds nothing, wherever it lies", {0, 0, 10, 10}, {-50, -50, -50, 90}, {0, 0, 10, 10}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.a.Union(c.b), c.expected) << c.name;
+    EXPECT_EQ(c.b.Union(c.a), c.expected) << c.name << " (swapped)";
+  }
+}
+
 TEST(Rect, OffsetAndFromSizeSaturateInsteadOfWrapping) {
   EXPECT_EQ((Rect{1, 2, 3, 4}).Offset(10, -2), (Rect{11, 0, 13, 2}));
   // A 32-bit position plus a 32-bit argument stays exact.
