@@ -101,7 +101,7 @@ HRESULT CopyFromRenderTarget(Ref bitmapRef, const D2D1_POINT_2U* destPoint, Ref 
   Bitmap* source = target ? Lookup<Bitmap>(target->bitmap) : nullptr;
   if (!destination || !target) return E_POINTER;
   if (!source) return D2DERR_WRONG_STATE;  // an unbound DC target has no pixels yet
-  ReadPendingDCContent(*target);
+  SyncSurface(*target);
   return CopyPixels(*destination, destPoint, *source, sourceRect);
 }
 

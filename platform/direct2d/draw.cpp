@@ -48,12 +48,10 @@ pixels::Surface SurfaceOf(pixman_image_t* image) {
 }
 
 // The draw every caller makes: whole device pixels, a whole-pixel source rectangle inside a
-// B8G8R8A8 bitmap, no mirroring. It goes to the sampler and kernels the GDI stand-in uses, so
-// both draw the same pixels, and works relative to the drawn box, so that no coordinate range
-// limits it. False when the draw is not of that kind (nothing drawn then).
-bool DrawWholePixels(RenderTarget& target, Bitmap& bitmap, const D2D1_RECT_F& destination,
-                     const D2D1_RECT_F& source, std::uint8_t alpha,
-                     D2D1_BITMAP_INTERPOLATION_MODE mode) {
+// B8G8R8A8 bitmap, no mirroring. Gives the device box and the source rectangle; false when the
+// draw is not of that kind.
+bool WholePixelDraw(const RenderTarget& target, const Bitmap& bitmap, const D2D1_RECT_F& destination,
+                    const D2D1_RECT_F& source, geo::Rect* to, geo::Rect* from) {
   const D2D1_MATRIX_3X2_F& m = target.transform;
   if (m._12 != 0 || m._21 != 0 || !(m._11 > 0) || !(m._22 > 0)) return false;
   if (pixman_image_get_format(target.image) != PIXMAN_a8r8g8b8 ||
@@ -66,17 +64,46 @@ bool DrawWholePixels(RenderTarget& target, Bitmap& bitmap, const D2D1_RECT_F& de
   for (double v : {l, t, r, b, double(source.left), double(source.top), double(source.right),
                    double(source.bottom)})
     if (!IsWhole(v)) return false;
-  const double sw = double(source.right) - source.left, sh = double(source.bottom) - source.top;
-  const bool scaled = sw != r - l || sh != b - t;
+  *to = geo::Rect(std::int64_t(l), std::int64_t(t), std::int64_t(r), std::int64_t(b));
+  *from = geo::Rect(std::int64_t(source.left), std::int64_t(source.top), std::int64_t(source.right),
+                    std::int64_t(source.bottom));
+  return true;
+}
+
+// Whole-pixel draws go to the sampler and kernels the GDI stand-in uses, so both draw the same
+// pixels, and work relative to the drawn box, so that no coordinate range limits them. False
+// when the draw is not of that kind (nothing drawn then).
+bool DrawWholePixels(RenderTarget& target, Bitmap& bitmap, const D2D1_RECT_F& destination,
+                     const D2D1_RECT_F& source, std::uint8_t alpha,
+                     D2D1_BITMAP_INTERPOLATION_MODE mode) {
+  geo::Rect to, from;
+  if (!WholePixelDraw(target, bitmap, destination, source, &to, &from)) return false;
+  const bool scaled = from.Width() != to.Width() || from.Height() != to.Height();
   if (scaled && mode != D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR) return false;
-  const geo::Rect to{std::int64_t(l), std::int64_t(t), std::int64_t(r), std::int64_t(b)};
-  if (!pixels::BlendNearest(SurfaceOf(target.image), to, SurfaceOf(bitmap.image.get()),
-                            geo::Rect(std::int64_t(source.left), std::int64_t(source.top),
-                                      std::int64_t(source.right), std::int64_t(source.bottom)),
-                            alpha))
+  if (!pixels::BlendNearest(SurfaceOf(target.image), to, SurfaceOf(bitmap.image.get()), from, alpha))
     return false;
   const geo::Rect surface{0, 0, pixman_image_get_width(target.image), pixman_image_get_height(target.image)};
   MarkWritten(target, to.Intersect(surface));
+  return true;
+}
+
+// A frame presented on a DC target: an unscaled whole-pixel draw that covers the whole target
+// right after a Clear to an opaque colour. It blends over the colour while writing each pixel
+// once, which is what clearing and then drawing would leave. False (nothing done) otherwise.
+bool DrawOverPendingClear(RenderTarget& target, Bitmap& bitmap, const D2D1_RECT_F& destination,
+                          const D2D1_RECT_F& source, std::uint8_t alpha) {
+  if (!target.clearPending || (target.clearPixel >> 24) != 0xFF) return false;
+  geo::Rect to, from;
+  if (!WholePixelDraw(target, bitmap, destination, source, &to, &from)) return false;
+  const geo::Rect all{0, 0, pixman_image_get_width(target.image), pixman_image_get_height(target.image)};
+  if (to != all || from.Width() != to.Width() || from.Height() != to.Height() ||
+      from.Intersect(geo::Rect(0, 0, bitmap.width, bitmap.height)) != from)
+    return false;
+  pixels::BlendOverBackdrop(SurfaceOf(target.image), 0, 0, SurfaceOf(bitmap.image.get()),
+                            std::int32_t(from.left), std::int32_t(from.top), std::int32_t(all.Width()),
+                            std::int32_t(all.Height()), alpha, target.clearPixel);
+  target.clearPending = false;
+  (void)ReplacedBox(target, target.clearPixel);  // every pixel of the surface is now written
   return true;
 }
 
@@ -155,6 +182,12 @@ void Clear(Ref ref, const D2D1_COLOR_F* colour) {
   if (!target || !target->drawing || !target->image) return;
   target->dcContentPending = false;  // every pixel is replaced: no need to read the DC
   std::uint32_t pixel = colour ? PremultipliedPixel(*colour, 1) : 0;
+  if (target->type == TargetType::DC) {
+    // Held back: a frame drawn over the whole target next writes each pixel once.
+    target->clearPending = true;
+    target->clearPixel = pixel;
+    return;
+  }
   FillBox(target->image, ReplacedBox(*target, pixel), pixel, PIXMAN_OP_SRC);
 }
 
@@ -175,9 +208,9 @@ void FillRectangle(Ref ref, const D2D1_RECT_F* rect, Ref brushRef) {
 
 void DrawBitmap(Ref ref, Ref bitmapRef, const D2D1_RECT_F* destinationRect, float opacity,
                 D2D1_BITMAP_INTERPOLATION_MODE mode, const D2D1_RECT_F* sourceRect) {
-  RenderTarget* target = DrawingTarget(ref);
+  RenderTarget* target = Lookup<RenderTarget>(ref);
   Bitmap* bitmap = Lookup<Bitmap>(bitmapRef);
-  if (!target || !bitmap) return;
+  if (!target || !target->drawing || !target->image || !bitmap) return;
   if (bitmap->image.get() == target->image) {
     NoteError(*target, D2DERR_BITMAP_BOUND_AS_TARGET);
     return;
@@ -186,6 +219,8 @@ void DrawBitmap(Ref ref, Ref bitmapRef, const D2D1_RECT_F* destinationRect, floa
   D2D1_RECT_F whole = {0, 0, float(bitmap->width), float(bitmap->height)};
   D2D1_RECT_F source = sourceRect ? *sourceRect : whole;
   D2D1_RECT_F destination = destinationRect ? *destinationRect : whole;
+  if (DrawOverPendingClear(*target, *bitmap, destination, source, alpha)) return;
+  SettlePendingContent(*target);
   if (alpha == 0 || DrawWholePixels(*target, *bitmap, destination, source, alpha, mode)) return;
   // Fractional rectangles, mirroring transforms and filtered scaling: pixman samples.
   Box box;

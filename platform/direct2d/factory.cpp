@@ -98,7 +98,7 @@ Box ReplacedBox(const RenderTarget& target, std::uint32_t pixel) {
 RenderTarget* DrawingTarget(Ref ref) {
   RenderTarget* target = Lookup<RenderTarget>(ref);
   if (!target || !target->drawing || !target->image) return nullptr;
-  ReadPendingDCContent(*target);
+  SettlePendingContent(*target);
   return target;
 }
 

@@ -75,6 +75,14 @@ struct RenderTarget {
   // DC targets inside BeginDraw: the context's pixels are not read in yet. The first drawing call
   // reads them; a Clear makes reading them unnecessary; with nothing drawn EndDraw writes nothing.
   bool dcContentPending = false;
+  // DC targets inside BeginDraw whose context holds a 32-bit DIB section around the bound
+  // rectangle: `image` is this view of the section's memory, drawn into directly, and nothing is
+  // copied in or out.
+  PixmanImage direct;
+  // DC targets: a Clear not applied yet. A draw that covers the whole target blends over the
+  // colour as it writes; anything else applies it first.
+  bool clearPending = false;
+  std::uint32_t clearPixel = 0;
   win::HWND hwnd = nullptr;
 };
 

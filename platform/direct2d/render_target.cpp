@@ -10,7 +10,8 @@ namespace {
 
 Bitmap* Surface(const RenderTarget& target) { return Lookup<Bitmap>(target.bitmap); }
 
-// A DC target works on a private copy of its bound rectangle; these move it in and out.
+// A DC target works on a private copy of its bound rectangle unless it draws straight into the
+// context's DIB section; these move the copy in and out.
 bool CopyInFromDC(const RenderTarget& target) {
   Bitmap* surface = Surface(target);
   if (!surface || !surface->dibDC) return false;
@@ -26,14 +27,52 @@ bool CopyOutToDC(const RenderTarget& target) {
                      int(surface->height), surface->dibDC, 0, 0, win::SRCCOPY) != FALSE;
 }
 
+// A view of the bound rectangle inside the 32-bit DIB section selected into the target's context,
+// or nullptr when there is none or the rectangle reaches outside it.
+PixmanImage ViewOfBoundPixels(const RenderTarget& target) {
+  const win::HGDIOBJ selected = win::GetCurrentObject(target.dc, win::OBJ_BITMAP);
+  win::DIBSECTION section{};
+  if (!selected || win::GetObjectA(selected, int(sizeof section), &section) != int(sizeof section))
+    return nullptr;
+  const win::BITMAP& bm = section.dsBm;
+  if (bm.bmBitsPixel != 32 || !bm.bmBits) return nullptr;
+  const geo::Rect bound{target.bound.left, target.bound.top, target.bound.right, target.bound.bottom};
+  if (bound.Intersect(geo::Rect(0, 0, bm.bmWidth, bm.bmHeight)) != bound) return nullptr;
+  const bool topDown = section.dsBmih.biHeight < 0;
+  const std::int64_t storedRow = topDown ? bound.top : bm.bmHeight - 1 - bound.top;
+  auto* top = static_cast<std::uint8_t*>(bm.bmBits) + storedRow * bm.bmWidthBytes + bound.left * 4;
+  const std::int64_t step = topDown ? bm.bmWidthBytes : -std::int64_t{bm.bmWidthBytes};
+  return PixmanImage(pixman_image_create_bits(PIXMAN_a8r8g8b8, std::int32_t(bound.Width()),
+                                              std::int32_t(bound.Height()),
+                                              reinterpret_cast<std::uint32_t*>(top), int(step)));
+}
+
+// Back to the private surface at the end of a pass.
+void EndDirectDrawing(RenderTarget& target) {
+  if (!target.direct) return;
+  target.direct.reset();
+  Bitmap* surface = Surface(target);
+  target.image = surface ? surface->image.get() : nullptr;
+}
+
 }  // namespace
 
 namespace detail {
 
-void ReadPendingDCContent(RenderTarget& target) {
+void SettlePendingContent(RenderTarget& target) {
+  if (target.clearPending) {
+    target.clearPending = false;
+    FillBox(target.image, ReplacedBox(target, target.clearPixel), target.clearPixel, PIXMAN_OP_SRC);
+    return;
+  }
   if (!target.dcContentPending) return;
   target.dcContentPending = false;
   if (!CopyInFromDC(target)) NoteError(target, E_INVALIDARG);
+}
+
+void SyncSurface(RenderTarget& target) {
+  SettlePendingContent(target);
+  if (target.direct && !CopyInFromDC(target)) NoteError(target, E_INVALIDARG);
 }
 
 }  // namespace detail
@@ -48,10 +87,13 @@ void BeginDraw(Ref ref) {
   target->drawing = true;
   target->error = S_OK;
   if (target->type == TargetType::DC) {
-    if (!target->dc || !target->image)
+    if (!target->dc || !target->image) {
       target->error = D2DERR_WRONG_STATE;
-    else
+    } else if ((target->direct = ViewOfBoundPixels(*target))) {
+      target->image = target->direct.get();
+    } else {
       target->dcContentPending = true;
+    }
   }
 }
 
@@ -61,12 +103,14 @@ HRESULT EndDraw(Ref ref, std::uint64_t* tag1, std::uint64_t* tag2) {
   RenderTarget* target = Lookup<RenderTarget>(ref);
   if (!target) return E_POINTER;
   if (!target->drawing) return D2DERR_WRONG_STATE;
+  if (target->clearPending) SettlePendingContent(*target);  // a Clear with nothing drawn after it
   target->drawing = false;
   bool drewSomething = !target->dcContentPending;
   target->dcContentPending = false;
-  if (target->type == TargetType::DC && drewSomething && SUCCEEDED(target->error) &&
-      !CopyOutToDC(*target))
+  if (target->type == TargetType::DC && !target->direct && drewSomething &&
+      SUCCEEDED(target->error) && !CopyOutToDC(*target))
     NoteError(*target, E_INVALIDARG);
+  EndDirectDrawing(*target);
   HRESULT result = target->error;
   target->error = S_OK;
   return result;

@@ -19,11 +19,15 @@ void AttachSurface(RenderTarget& target, Ref bitmap);
 // the surface is released.
 Ref NewTarget(TargetType type, const D2D1_PIXEL_FORMAT& format, Ref surface, D2D1_SIZE_F size);
 
-// The target when it is inside BeginDraw, with a DC target's pending context pixels read in;
-// nullptr otherwise.
+// The target when it is inside BeginDraw, with a DC target's pending work settled; nullptr
+// otherwise.
 RenderTarget* DrawingTarget(Ref target);
-// Reads a DC target's bound pixels in if still pending (noting a failure as the pass's error).
-void ReadPendingDCContent(RenderTarget& target);
+// Brings a DC target's pixels up to date: applies a pending Clear, or reads the bound pixels in
+// if still pending (noting a failure as the pass's error).
+void SettlePendingContent(RenderTarget& target);
+// Before the target's surface is read as a bitmap: its pixels settled and, when it draws
+// straight into its context, copied back into the surface.
+void SyncSurface(RenderTarget& target);
 // Notes that `box` of the target's surface may now hold pixels other than zero.
 void MarkWritten(const RenderTarget& target, const Box& box);
 // Before every pixel of the target's surface is replaced by `pixel`: the box that must actually

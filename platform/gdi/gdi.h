@@ -88,6 +88,16 @@ struct BITMAPINFO {
   RGBQUAD bmiColors[3];
 };
 
+// What GetObjectA gives for a DIB section when asked for this much: the BITMAP plus the header
+// the section was made from, whose biHeight tells the row order (< 0 top-down).
+struct DIBSECTION {
+  BITMAP dsBm;
+  BITMAPINFOHEADER dsBmih;
+  DWORD dsBitfields[3];
+  HANDLE dshSection;
+  DWORD dsOffset;
+};
+
 struct BLENDFUNCTION {
   BYTE BlendOp;
   BYTE BlendFlags;
@@ -176,7 +186,8 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 // padded to 2 bytes. 1 bpp: a set bit is white.
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount, const void* bits);
 
-// BITMAP for a bitmap handle (size needed when `out` is NULL); 0 on failure.
+// BITMAP for a bitmap handle (size needed when `out` is NULL); 0 on failure. A DIB section
+// asked with room for a DIBSECTION fills one and returns its size.
 int GetObjectA(HGDIOBJ object, int size, LPVOID out);
 
 // Reads `lines` rows starting at row `start` (counted from the bottom) of `bitmap` into `bits`

@@ -215,6 +215,19 @@ int GetObjectA(HGDIOBJ object, int size, LPVOID out) {
   bm.bmBitsPixel = WORD(b->bpp);
   bm.bmBits = b->isDib ? b->memory : nullptr;
   if (bm.bmBits) b->zeroed = false;  // the caller may write through it from now on
+  if (b->isDib && size >= int(sizeof(DIBSECTION))) {
+    DIBSECTION ds{};
+    ds.dsBm = bm;
+    ds.dsBmih.biSize = sizeof(BITMAPINFOHEADER);
+    ds.dsBmih.biWidth = b->width;
+    ds.dsBmih.biHeight = b->topDown ? -b->height : b->height;
+    ds.dsBmih.biPlanes = 1;
+    ds.dsBmih.biBitCount = WORD(b->bpp);
+    ds.dsBmih.biCompression = BI_RGB;
+    ds.dsBmih.biSizeImage = DWORD(std::uint64_t(b->stride) * std::uint64_t(b->height));
+    std::memcpy(out, &ds, sizeof ds);
+    return int(sizeof(DIBSECTION));
+  }
   std::memcpy(out, &bm, sizeof bm);
   return int(sizeof(BITMAP));
 }

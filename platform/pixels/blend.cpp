@@ -107,4 +107,25 @@ void CopyPixels(const Surface& dst, std::int32_t dx, std::int32_t dy, const Surf
   for (std::int32_t r = 0; r < h; ++r) std::memcpy(dst.Row(dy + r) + dx, src.Row(sy + r) + sx, rowBytes);
 }
 
+void BlendOverBackdrop(const Surface& dst, std::int32_t dx, std::int32_t dy, const Surface& src,
+                       std::int32_t sx, std::int32_t sy, std::int32_t w, std::int32_t h,
+                       std::uint8_t alpha, std::uint32_t backdrop) {
+  if (w <= 0 || h <= 0) return;
+  if (alpha == 255 && backdrop == 0xFF000000u) {
+    // Over opaque black the colour channels stay as they are (they gain d * (255 - sa) / 255 = 0)
+    // and alpha becomes sa + (255 - sa): one OR per pixel, at the speed of a copy.
+    for (std::int32_t r = 0; r < h; ++r) {
+      std::uint32_t* __restrict out = dst.Row(dy + r) + dx;
+      const std::uint32_t* __restrict in = src.Row(sy + r) + sx;
+      for (std::int32_t i = 0; i < w; ++i) out[i] = in[i] | 0xFF000000u;
+    }
+    return;
+  }
+  for (std::int32_t r = 0; r < h; ++r) {
+    std::uint32_t* out = dst.Row(dy + r) + dx;
+    std::fill(out, out + w, backdrop);
+    BlendRowOver(out, src.Row(sy + r) + sx, w, alpha);
+  }
+}
+
 }  // namespace pixels

@@ -23,4 +23,12 @@ bool BlendNearest(const Surface& dst, const geo::Rect& box, const Surface& src,
 void CopyPixels(const Surface& dst, std::int32_t dx, std::int32_t dy, const Surface& src,
                 std::int32_t sx, std::int32_t sy, std::int32_t w, std::int32_t h);
 
+// Stores into a w x h block at (dx, dy) of `dst` the block at (sx, sy) of `src` blended at
+// `alpha` over the opaque colour `backdrop` (premultiplied, alpha 255): exactly what filling the
+// block with the colour and then blending would leave, in one pass. Both blocks must lie inside
+// their surfaces and must not share memory.
+void BlendOverBackdrop(const Surface& dst, std::int32_t dx, std::int32_t dy, const Surface& src,
+                       std::int32_t sx, std::int32_t sy, std::int32_t w, std::int32_t h,
+                       std::uint8_t alpha, std::uint32_t backdrop);
+
 }  // namespace pixels

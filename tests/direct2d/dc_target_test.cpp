@@ -1,4 +1,5 @@
-// DC render targets: binding, and drawing that reaches the DC's bitmap at EndDraw.
+// DC render targets: binding, and drawing that reaches the DC's bitmap by EndDraw, straight into
+// a DIB section or through a private copy.
 #include "fixtures.h"
 
 using namespace d2dtest;
@@ -35,7 +36,6 @@ TEST_F(D2DDCTarget, DrawingReachesTheBoundRectangleAtEndDraw) {
     D2D1_RECT_F corner = {0, 0, 1, 1};
     BeginDraw(target);
     FillRectangle(target, &corner, brush);
-    EXPECT_EQ(dc.At(2, 1), 0x11223344u);  // not yet
     EXPECT_EQ(EndDraw(target, nullptr, nullptr), S_OK);
     Release(brush);
 
@@ -121,6 +121,91 @@ TEST_F(D2DDCTarget, ADeletedDCMakesEndDrawFailWithoutTouchingAnything) {
   D2D1_RECT_F all = {0, 0, 4, 4};
   FillRectangle(target, &all, brush);
   EXPECT_NE(EndDraw(target, nullptr, nullptr), S_OK);
+  Release(brush);
+}
+
+// A Clear is held back so that a frame drawn over the whole target writes each pixel once; every
+// order of clearing and drawing must still leave what clearing first would.
+TEST_F(D2DDCTarget, HeldBackClearsLeaveWhatClearingFirstWould) {
+  Ref frame = MakeBitmapTarget(target, 6, 5);
+  Paint(frame, [](std::uint32_t x, std::uint32_t y) {
+    const std::uint32_t a = (x * 53 + y * 31) % 256;
+    return a << 24 | (a * x / 6) << 16 | (a * y / 5) << 8 | (x + y == 3 ? 0xFFu : a / 2);
+  });
+  Ref frameBitmap = 0;
+  ASSERT_EQ(GetBitmap(frame, &frameBitmap), S_OK);
+  struct Case {
+    const char* name;
+    D2D1_COLOR_F clear;
+    float opacity;
+    D2D1_RECT_F to;  // where the frame goes; the whole target is the fast case
+  };
+  const Case cases[] = {
+      {"black, whole", {0, 0, 0, 1}, 1.0f, {0, 0, 6, 5}},
+      {"black, translucent", {0, 0, 0, 1}, 0.5f, {0, 0, 6, 5}},
+      {"colour, whole", {0.2f, 0.4f, 0.6f, 1}, 1.0f, {0, 0, 6, 5}},
+      {"translucent clear", {0, 0, 0, 0.5f}, 1.0f, {0, 0, 6, 5}},
+      {"part of the target", {0, 0, 0, 1}, 1.0f, {1, 1, 5, 4}},
+      {"scaled", {0, 0, 0, 1}, 1.0f, {0, 0, 12, 10}},
+  };
+  for (bool topDown : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (topDown ? ", top-down" : ", bottom-up"));
+      // The same pass on a bitmap target, which clears at once, is the reference.
+      Ref reference = MakeBitmapTarget(target, 6, 5);
+      BeginDraw(reference);
+      Clear(reference, &c.clear);
+      DrawBitmap(reference, frameBitmap, &c.to, c.opacity, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR,
+                 nullptr);
+      ASSERT_EQ(EndDraw(reference, nullptr, nullptr), S_OK);
+      const std::vector<std::uint32_t> want = ReadAll(reference);
+      Release(reference);
+
+      DibDC dc(8, 7, topDown);
+      for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 8; ++x) dc.At(x, y) = 0x11223344;
+      win::RECT rect = {1, 2, 7, 7};
+      ASSERT_EQ(BindDC(target, dc.dc, &rect), S_OK);
+      BeginDraw(target);
+      Clear(target, &c.clear);
+      DrawBitmap(target, frameBitmap, &c.to, c.opacity, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR,
+                 nullptr);
+      ASSERT_EQ(EndDraw(target, nullptr, nullptr), S_OK);
+      for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 8; ++x) {
+          const bool inside = x >= 1 && x < 7 && y >= 2;
+          ASSERT_EQ(dc.At(x, y), inside ? want[std::size_t(y - 2) * 6 + std::size_t(x - 1)] : 0x11223344u)
+              << x << "," << y;
+        }
+    }
+  Release(frameBitmap);
+  Release(frame);
+}
+
+// Drawing straight into the context, a copy out of the target in the middle of a pass still sees
+// what the pass drew, the held-back clear included.
+TEST_F(D2DDCTarget, CopiesOutOfAPassSeeWhatItDrew) {
+  DibDC dc(4, 4, true);
+  win::RECT rect = {0, 0, 4, 4};
+  ASSERT_EQ(BindDC(target, dc.dc, &rect), S_OK);
+  Ref brush = 0;
+  D2D1_COLOR_F white = {1, 1, 1, 1}, blue = {0, 0, 1, 1};
+  CreateSolidColorBrush(target, &blue, nullptr, &brush);
+  Ref copy = MakeBitmapTarget(target, 4, 4), bitmap = 0;
+  GetBitmap(copy, &bitmap);
+  BeginDraw(target);
+  Clear(target, &white);
+  EXPECT_EQ(CopyFromRenderTarget(bitmap, nullptr, target, nullptr), S_OK);
+  EXPECT_EQ(PixelAt(copy, 3, 3), 0xFFFFFFFFu);
+  D2D1_RECT_F corner = {0, 0, 1, 1};
+  FillRectangle(target, &corner, brush);
+  EXPECT_EQ(CopyFromRenderTarget(bitmap, nullptr, target, nullptr), S_OK);
+  EXPECT_EQ(EndDraw(target, nullptr, nullptr), S_OK);
+  EXPECT_EQ(PixelAt(copy, 0, 0), 0xFF0000FFu);
+  EXPECT_EQ(PixelAt(copy, 1, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(dc.At(0, 0), 0xFF0000FFu);
+  Release(bitmap);
+  Release(copy);
   Release(brush);
 }
 

@@ -152,4 +152,36 @@ TEST(CopyPixels, OverlappingBlocksOfOneSurfaceMoveAsIfCopiedFirst) {
   }
 }
 
+TEST(BlendOverBackdrop, EqualsFillingThenBlendingWithPixman) {
+  std::mt19937 rng(7);
+  const std::uint32_t backdrops[] = {0xFF000000u, 0xFFFFFFFFu, 0xFF336699u};
+  const std::uint8_t alphas[] = {255, 128, 1, 0};
+  for (int round = 0; round < 96; ++round) {
+    const std::uint32_t backdrop = backdrops[round % 3];
+    const std::uint8_t alpha = alphas[(round / 3) % 4];
+    const int w = 1 + int(rng() % 37), h = 1 + int(rng() % 9);
+    const bool bottomUp = round % 2 == 1;
+    Canvas src(w + 3, h + 2, int(rng() % 3), bottomUp);
+    Canvas dst(w + 4, h + 3, int(rng() % 3), !bottomUp);
+    Canvas ref(w + 4, h + 3);
+    pixeltest::Scribble(src, rng);
+    pixeltest::Scribble(dst, rng);
+    ref.Load(dst.Pixels());
+    const int sx = int(rng() % 4), sy = int(rng() % 3), dx = int(rng() % 5), dy = int(rng() % 4);
+    pixels::BlendOverBackdrop(dst.surface, dx, dy, src.surface, sx, sy, w, h, alpha, backdrop);
+
+    const pixman_color_t colour{std::uint16_t(((backdrop >> 16) & 0xFF) * 257),
+                                std::uint16_t(((backdrop >> 8) & 0xFF) * 257),
+                                std::uint16_t((backdrop & 0xFF) * 257), 0xFFFF};
+    pixman_image_t* fill = pixman_image_create_solid_fill(&colour);
+    const pixman_color_t weight{0, 0, 0, std::uint16_t(alpha * 257)};
+    pixman_image_t* mask = pixman_image_create_solid_fill(&weight);
+    pixman_image_composite32(PIXMAN_OP_SRC, fill, nullptr, ref.image, 0, 0, 0, 0, dx, dy, w, h);
+    pixman_image_composite32(PIXMAN_OP_OVER, src.image, mask, ref.image, sx, sy, 0, 0, dx, dy, w, h);
+    pixman_image_unref(fill);
+    pixman_image_unref(mask);
+    ASSERT_EQ(dst.Pixels(), ref.memory) << "round " << round;
+  }
+}
+
 }  // namespace
