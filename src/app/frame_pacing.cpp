@@ -1,18 +1,18 @@
 #include "app/frame_pacing.h"
 
-#include <cmath>
 #include <cstdint>
 #include <mutex>
 
 #include "app/balls.h"
 #include "app/demo_state.h"
+#include "geometry/round.h"
 
 namespace qv {
 namespace {
 
-// Rounded to the nearest integer, halves to even (the current rounding mode).
+// Rounded to the nearest integer, halves to even.
 int64_t TicksPerFrame(int64_t frequency, float fps) {
-  return static_cast<int64_t>(std::nearbyint(static_cast<double>(frequency) / fps));
+  return geo::RoundToInt64(static_cast<double>(frequency) / fps);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "app/main_window.h"
 
-#include <cmath>
 #include <mutex>
 
 #include "app/demo_state.h"
 #include "border/border.h"
+#include "geometry/round.h"
 #include "imagecore/imagecore.h"
 #include "runtime/window.h"
 #include "transfer/transfer.h"
@@ -12,13 +12,11 @@
 namespace qv {
 namespace {
 
-int RoundToInt(float value) { return static_cast<int>(std::nearbyint(value)); }
-
 void DrawBalls(AppState& app) {
   std::lock_guard<std::mutex> lock(app.ballMutex);
   for (const Ball& ball : app.balls) {
-    DrawBufferImageStretched(ball.image, 0, 0, -1, -1, app.backBuffer, RoundToInt(ball.x),
-                             RoundToInt(ball.y), -1, -1, ball.alpha);
+    DrawBufferImageStretched(ball.image, 0, 0, -1, -1, app.backBuffer, geo::RoundToInt32(ball.x),
+                             geo::RoundToInt32(ball.y), -1, -1, ball.alpha);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "border/border_internal.h"
+#include "geometry/round.h"
 #include "imagecore/imagecore.h"
 
 namespace qv {
@@ -24,7 +25,7 @@ CornerFit FitCorners(int32_t topHeight, int32_t bottomHeight, int32_t height) {
     top += bottom - float(bottomHeight);
     bottom = float(bottomHeight);
   }
-  return {int32_t(std::nearbyint(top)), int32_t(std::nearbyint(bottom)), int32_t(skip)};
+  return {geo::RoundToInt32(top), geo::RoundToInt32(bottom), geo::RoundToInt32(skip)};
 }
 
 namespace {

@@ -1,10 +1,10 @@
 // The SuperBuffer table of the list window.
-#include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "debugui/debugui.h"
 #include "debugui/selection.h"
+#include "geometry/round.h"
 #include "imagecore/imagecore.h"
 #include "runtime/window.h"
 
@@ -17,7 +17,7 @@ std::string SuperBufferRowText(int32_t index, const SuperBuffer& buffer) {
   }
   // The handle is the record's address, shown as a signed number.
   const auto handle = static_cast<intptr_t>(reinterpret_cast<uintptr_t>(&buffer));
-  const auto percent = static_cast<long long>(std::nearbyint(static_cast<double>(buffer.percentUsed)));
+  const auto percent = static_cast<long long>(geo::RoundToInt64(buffer.percentUsed));
   std::string row = std::to_string(index);
   row += '\n' + std::to_string(handle);
   row += '\n' + std::string(buffer.enabled == 1 ? "Enabled" : "Disabled");
