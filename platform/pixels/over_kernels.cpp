@@ -76,19 +76,19 @@ HWY_INLINE void BlendRowSteps(const OverSteps<D32>& k, std::uint32_t* HWY_RESTRI
   const size_t lanes = hn::Lanes(d32);
   size_t i = 0;
   for (; i + lanes <= n; i += lanes) {
-    const auto s = hn::LoadU(d32, src + i);
-    // Transparent black leaves the destination as it is (x * 255 / 255 == x): no work.
-    if (hn::AllTrue(d32, hn::Eq(s, hn::Zero(d32)))) continue;
-    hn::StoreU(k.template Over<kScale>(s, hn::LoadU(d32, dst + i)), d32, dst + i);
+    // Steps of transparent black are not skipped: with rows of a few vectors the test and its
+    // mispredicted branches cost more than they save (measured on the balls workload).
+    hn::StoreU(k.template Over<kScale>(hn::LoadU(d32, src + i), hn::LoadU(d32, dst + i)), d32,
+               dst + i);
   }
   if (i == n) return;
   const size_t rest = n - i;
 #if HWY_TARGET <= HWY_AVX2
   // Masked loads and stores touch only the lanes asked for.
   const auto m = hn::FirstN(d32, rest);
-  const auto s = hn::MaskedLoad(m, d32, src + i);
-  if (hn::AllTrue(d32, hn::Eq(s, hn::Zero(d32)))) return;
-  hn::BlendedStore(k.template Over<kScale>(s, hn::MaskedLoad(m, d32, dst + i)), m, d32, dst + i);
+  hn::BlendedStore(
+      k.template Over<kScale>(hn::MaskedLoad(m, d32, src + i), hn::MaskedLoad(m, d32, dst + i)), m,
+      d32, dst + i);
 #else
   // No safe masked access on these targets: the last pixels go through a buffer.
   HWY_ALIGN std::uint32_t sb[hn::MaxLanes(d32)] = {}, db[hn::MaxLanes(d32)] = {};

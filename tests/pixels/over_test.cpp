@@ -58,9 +58,9 @@ TEST(OverKernels, EveryTargetMatchesPixmanBitForBit) {
   }
 }
 
-// Kernels may skip whole steps of transparent black source pixels (they leave the destination
-// as it is); sources made of zero runs of every length and offset, broken now and then by one
-// pixel that is not zero (alpha 0 with a colour among them), must still match pixman exactly.
+// Sources made of zero runs of every length and offset (whole vectors and partial ones, the
+// masked last step included), broken now and then by one pixel that is not zero (alpha 0 with a
+// colour among them): a kernel that skipped transparent black wrongly would differ from pixman.
 TEST(OverKernels, ZeroRunsInTheSourceMatchPixmanOnEveryTarget) {
   for (const std::string& target : pixels::KernelTargets()) {
     ForcedTarget forced(target);
