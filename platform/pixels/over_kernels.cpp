@@ -175,11 +175,16 @@ bool ApplyTarget(std::string_view name) {
   return true;
 }
 
-// The variable is read once, before the first blend or the first explicit choice.
+// The variable is read once, before the first blend or the first explicit choice. Every blend
+// passes here: once done, one acquire load answers (std::call_once sets thread-local state and
+// calls pthread_once each time).
 void ChooseFromEnvironment() {
+  static std::atomic<bool> done{false};
+  if (done.load(std::memory_order_acquire)) return;
   static std::once_flag once;
   std::call_once(once, [] {
     if (const char* name = std::getenv("QV_PIXELS_TARGET")) ApplyTarget(name);
+    done.store(true, std::memory_order_release);
   });
 }
 
