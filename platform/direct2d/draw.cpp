@@ -70,13 +70,13 @@ bool DrawWholePixels(RenderTarget& target, Bitmap& bitmap, const D2D1_RECT_F& de
   const bool scaled = sw != r - l || sh != b - t;
   if (scaled && mode != D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR) return false;
   const geo::Rect to{std::int64_t(l), std::int64_t(t), std::int64_t(r), std::int64_t(b)};
-  if (!pixels::BlendNearest(SurfaceOf(target.image), to, SurfaceOf(bitmap.image.get()),
+  const pixels::Surface out = SurfaceOf(target.image);
+  if (!pixels::BlendNearest(out, to, SurfaceOf(bitmap.image.get()),
                             geo::Rect(std::int64_t(source.left), std::int64_t(source.top),
                                       std::int64_t(source.right), std::int64_t(source.bottom)),
                             alpha))
     return false;
-  const geo::Rect surface{0, 0, pixman_image_get_width(target.image), pixman_image_get_height(target.image)};
-  MarkWritten(target, to.Intersect(surface));
+  MarkWritten(target, to.Intersect(geo::Rect{0, 0, out.width, out.height}));
   return true;
 }
 
