@@ -80,10 +80,10 @@ bool DrawWholePixels(RenderTarget& target, Bitmap& bitmap, const D2D1_RECT_F& de
   if (!WholePixelDraw(target, bitmap, destination, source, &to, &from)) return false;
   const bool scaled = from.Width() != to.Width() || from.Height() != to.Height();
   if (scaled && mode != D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR) return false;
-  if (!pixels::BlendNearest(SurfaceOf(target.image), to, SurfaceOf(bitmap.image.get()), from, alpha))
+  const pixels::Surface out = SurfaceOf(target.image);
+  if (!pixels::BlendNearest(out, to, SurfaceOf(bitmap.image.get()), from, alpha))
     return false;
-  const geo::Rect surface{0, 0, pixman_image_get_width(target.image), pixman_image_get_height(target.image)};
-  MarkWritten(target, to.Intersect(surface));
+  MarkWritten(target, to.Intersect(geo::Rect{0, 0, out.width, out.height}));
   return true;
 }
 

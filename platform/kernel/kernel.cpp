@@ -189,6 +189,9 @@ namespace {
 
 struct SectionImpl {
   std::recursive_mutex mutex;
+  // Only ever compared with the reading thread's own id, which no other thread writes: the
+  // mutex orders everything else, so plain (relaxed) accesses do; a sequentially consistent
+  // store is a full barrier on every entry.
   std::atomic<std::thread::id> owner{};
   int depth = 0;  // only touched by the owner
 };
@@ -207,14 +210,14 @@ void EnterCriticalSection(CRITICAL_SECTION* section) {
   SectionImpl* impl = ImplOf(section);
   if (!impl) return;
   impl->mutex.lock();
-  impl->owner.store(std::this_thread::get_id());
+  impl->owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
   ++impl->depth;
 }
 
 BOOL TryEnterCriticalSection(CRITICAL_SECTION* section) {
   SectionImpl* impl = ImplOf(section);
   if (!impl || !impl->mutex.try_lock()) return FALSE;
-  impl->owner.store(std::this_thread::get_id());
+  impl->owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
   ++impl->depth;
   return TRUE;
 }
@@ -223,8 +226,8 @@ void LeaveCriticalSection(CRITICAL_SECTION* section) {
   SectionImpl* impl = ImplOf(section);
   // Unlocking a mutex this thread does not hold is undefined; a stray Leave must not corrupt
   // the lock for its real owner.
-  if (!impl || impl->owner.load() != std::this_thread::get_id()) return;
-  if (--impl->depth == 0) impl->owner.store(std::thread::id{});
+  if (!impl || impl->owner.load(std::memory_order_relaxed) != std::this_thread::get_id()) return;
+  if (--impl->depth == 0) impl->owner.store(std::thread::id{}, std::memory_order_relaxed);
   impl->mutex.unlock();
 }
 

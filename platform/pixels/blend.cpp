@@ -43,9 +43,11 @@ bool BlendNearest(const Surface& dst, const geo::Rect& box, const Surface& src,
   const std::int64_t x0 = clip.left, y0 = clip.top, x1 = clip.right, y1 = clip.bottom;
   const auto count = std::int32_t(x1 - x0);
 
-  thread_local std::vector<std::uint32_t> snapshot;
+  // The scratch vectors are reached only on the paths that use them: a thread_local touched on
+  // every call costs a TLS lookup per blend.
   Surface source = src;
   if (SameMemory(dst, src) && sx < x1 && x0 < sx + sw && sy < y1 && y0 < sy + sh) {
+    thread_local std::vector<std::uint32_t> snapshot;
     source = Snapshot(src, sx, sy, sw, sh, snapshot);
     sx = 0;
     sy = 0;

@@ -4,6 +4,8 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include <cstring>
+
 #include "pixels/over.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -19,41 +21,82 @@ HWY_INLINE V MulUn8Lanes(V x, V y, V half, V k257) {
 }
 
 #if HWY_TARGET != HWY_SCALAR
-void BlendRowKernel(std::uint32_t* HWY_RESTRICT dst, const std::uint32_t* HWY_RESTRICT src,
-                    size_t n, std::uint8_t alpha) {
-  const hn::ScalableTag<uint16_t> d16;
-  const hn::Rebind<uint8_t, decltype(d16)> d8;
-  const hn::RebindToSigned<decltype(d16)> di16;
-  const hn::Repartition<uint8_t, decltype(d16)> bytes;
-  const size_t pixelsPerStep = hn::Lanes(d16) / 4;  // four 16-bit lanes make one pixel
-  auto* out = reinterpret_cast<uint8_t*>(dst);
-  const auto* in = reinterpret_cast<const uint8_t*>(src);
-  const auto half = hn::Set(d16, 0x80);
-  const auto k257 = hn::Set(d16, 0x101);
-  const auto full = hn::Set(d16, 0xFF);
-  const auto constant = hn::Set(d16, alpha);
-  // Byte indices that copy each pixel's alpha lane (bytes 6 and 7 of 8) into its four lanes;
-  // the lookup works within 16-byte blocks, so the pattern repeats per block.
-  alignas(64) static constexpr uint8_t kAlphaLanes[64] = {
-      6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7, 6, 7,
-      14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15,
-      6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15};
-  const auto alphaLanes = hn::LoadU(bytes, kAlphaLanes);
-  const auto blendOne = [&](size_t i, bool scale) HWY_ATTR {
-    auto s = hn::PromoteTo(d16, hn::LoadU(d8, in + 4 * i));
-    if (scale) s = MulUn8Lanes(s, constant, half, k257);
-    const auto d = hn::PromoteTo(d16, hn::LoadU(d8, out + 4 * i));
-    const auto sa = hn::BitCast(d16, hn::TableLookupBytes(hn::BitCast(bytes, s), alphaLanes));
-    const auto r = hn::Add(s, MulUn8Lanes(d, hn::Sub(full, sa), half, k257));
-    hn::StoreU(hn::DemoteTo(d8, hn::BitCast(di16, r)), d8, out + 4 * i);
-  };
-  size_t i = 0;
-  if (alpha == 255) {
-    for (; i + pixelsPerStep <= n; i += pixelsPerStep) blendOne(i, false);
-  } else {
-    for (; i + pixelsPerStep <= n; i += pixelsPerStep) blendOne(i, true);
+// Whole 32-bit pixels, one per lane: each vector is split into its even bytes (blue, red) and
+// its odd bytes (green, alpha), each byte alone in a 16-bit lane, so no lane is promoted or
+// demoted and one vector holds as many pixels as it has 32-bit lanes.
+template <class D32>
+struct OverSteps {
+  using D16 = hn::Repartition<uint16_t, D32>;
+  using D8 = hn::Repartition<uint8_t, D32>;
+  using V32 = hn::Vec<D32>;
+  using V16 = hn::Vec<D16>;
+  D32 d32;
+  D16 d16;
+  D8 d8;
+  V16 lowBytes = hn::Set(d16, 0x00FF);
+  V16 half = hn::Set(d16, 0x80);
+  V16 k257 = hn::Set(d16, 0x101);
+  V16 constant;
+  hn::Vec<D8> alphaLanes;  // byte indices: each pixel's alpha byte into both of its 16-bit lanes
+
+  explicit OverSteps(std::uint8_t alpha) : constant(hn::Set(d16, alpha)) {
+    // The lookup works within 16-byte blocks (four pixels), so the pattern repeats per block;
+    // indices with the top bit set give zero bytes.
+    alignas(64) static constexpr uint8_t kAlphaLanes[64] = {
+        3,  0x80, 3,  0x80, 7,  0x80, 7,  0x80, 11, 0x80, 11, 0x80, 15, 0x80, 15, 0x80,
+        3,  0x80, 3,  0x80, 7,  0x80, 7,  0x80, 11, 0x80, 11, 0x80, 15, 0x80, 15, 0x80,
+        3,  0x80, 3,  0x80, 7,  0x80, 7,  0x80, 11, 0x80, 11, 0x80, 15, 0x80, 15, 0x80,
+        3,  0x80, 3,  0x80, 7,  0x80, 7,  0x80, 11, 0x80, 11, 0x80, 15, 0x80, 15, 0x80};
+    alphaLanes = hn::LoadU(d8, kAlphaLanes);
   }
-  for (; i < n; ++i) dst[i] = OverPixel(src[i], dst[i], alpha);
+
+  // x * y / 255 for every byte of x, y holding one factor per 16-bit lane (both lanes of a pixel).
+  HWY_INLINE V16 Scale(V16 x, V16 y) const {
+    const V16 even = MulUn8Lanes(hn::And(x, lowBytes), y, half, k257);
+    const V16 odd = MulUn8Lanes(hn::ShiftRight<8>(x), y, half, k257);
+    return hn::Or(even, hn::ShiftLeft<8>(odd));
+  }
+
+  template <bool kScale>
+  HWY_INLINE V32 Over(V32 s, V32 d) const {
+    V16 s16 = hn::BitCast(d16, s);
+    if (kScale) s16 = Scale(s16, constant);
+    // 255 - alpha(s'), as (255 - a) in each 16-bit lane of the pixel.
+    const V16 inverse = hn::BitCast(
+        d16, hn::TableLookupBytesOr0(hn::Not(hn::BitCast(d8, s16)), alphaLanes));
+    const V16 kept = Scale(hn::BitCast(d16, d), inverse);
+    return hn::BitCast(d32, hn::SaturatedAdd(hn::BitCast(d8, s16), hn::BitCast(d8, kept)));
+  }
+};
+
+template <bool kScale, class D32>
+HWY_INLINE void BlendRowSteps(const OverSteps<D32>& k, std::uint32_t* HWY_RESTRICT dst,
+                              const std::uint32_t* HWY_RESTRICT src, size_t n) {
+  const D32 d32 = k.d32;
+  const size_t lanes = hn::Lanes(d32);
+  size_t i = 0;
+  for (; i + lanes <= n; i += lanes) {
+    // Steps of transparent black are not skipped: with rows of a few vectors the test and its
+    // mispredicted branches cost more than they save (measured on the balls workload).
+    hn::StoreU(k.template Over<kScale>(hn::LoadU(d32, src + i), hn::LoadU(d32, dst + i)), d32,
+               dst + i);
+  }
+  if (i == n) return;
+  const size_t rest = n - i;
+#if HWY_TARGET <= HWY_AVX2
+  // Masked loads and stores touch only the lanes asked for.
+  const auto m = hn::FirstN(d32, rest);
+  hn::BlendedStore(
+      k.template Over<kScale>(hn::MaskedLoad(m, d32, src + i), hn::MaskedLoad(m, d32, dst + i)), m,
+      d32, dst + i);
+#else
+  // No safe masked access on these targets: the last pixels go through a buffer.
+  HWY_ALIGN std::uint32_t sb[hn::MaxLanes(d32)] = {}, db[hn::MaxLanes(d32)] = {};
+  std::memcpy(sb, src + i, rest * 4);
+  std::memcpy(db, dst + i, rest * 4);
+  hn::Store(k.template Over<kScale>(hn::Load(d32, sb), hn::Load(d32, db)), d32, db);
+  std::memcpy(dst + i, db, rest * 4);
+#endif
 }
 #endif
 
@@ -61,17 +104,28 @@ void BlendRowKernel(std::uint32_t* HWY_RESTRICT dst, const std::uint32_t* HWY_RE
 void BlendRectKernel(std::uint32_t* dst, std::intptr_t dstStep, const std::uint32_t* src,
                      std::intptr_t srcStep, std::int32_t width, std::int32_t height,
                      std::uint8_t alpha) {
-  for (std::int32_t y = 0; y < height; ++y) {
-    auto* d = reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(dst) + y * dstStep);
-    const auto* s =
-        reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(src) + y * srcStep);
+  auto* d = reinterpret_cast<std::uint8_t*>(dst);
+  const auto* s = reinterpret_cast<const std::uint8_t*>(src);
 #if HWY_TARGET == HWY_SCALAR
-    // One lane cannot hold a pixel's four channels; this target is the plain loop.
-    for (std::int32_t i = 0; i < width; ++i) d[i] = OverPixel(s[i], d[i], alpha);
-#else
-    BlendRowKernel(d, s, size_t(width), alpha);
-#endif
+  // One lane cannot hold a pixel's four channels; this target is the plain loop.
+  for (std::int32_t y = 0; y < height; ++y, d += dstStep, s += srcStep) {
+    auto* out = reinterpret_cast<std::uint32_t*>(d);
+    const auto* in = reinterpret_cast<const std::uint32_t*>(s);
+    for (std::int32_t i = 0; i < width; ++i) out[i] = OverPixel(in[i], out[i], alpha);
   }
+#else
+  const OverSteps<hn::ScalableTag<uint32_t>> k(alpha);
+  const size_t n = size_t(width);
+  if (alpha == 255) {
+    for (std::int32_t y = 0; y < height; ++y, d += dstStep, s += srcStep)
+      BlendRowSteps<false>(k, reinterpret_cast<std::uint32_t*>(d),
+                           reinterpret_cast<const std::uint32_t*>(s), n);
+  } else {
+    for (std::int32_t y = 0; y < height; ++y, d += dstStep, s += srcStep)
+      BlendRowSteps<true>(k, reinterpret_cast<std::uint32_t*>(d),
+                          reinterpret_cast<const std::uint32_t*>(s), n);
+  }
+#endif
 }
 
 const char* KernelName() { return hwy::TargetName(HWY_TARGET); }
@@ -121,11 +175,16 @@ bool ApplyTarget(std::string_view name) {
   return true;
 }
 
-// The variable is read once, before the first blend or the first explicit choice.
+// The variable is read once, before the first blend or the first explicit choice. Every blend
+// passes here: once done, one acquire load answers (std::call_once sets thread-local state and
+// calls pthread_once each time).
 void ChooseFromEnvironment() {
+  static std::atomic<bool> done{false};
+  if (done.load(std::memory_order_acquire)) return;
   static std::once_flag once;
   std::call_once(once, [] {
     if (const char* name = std::getenv("QV_PIXELS_TARGET")) ApplyTarget(name);
+    done.store(true, std::memory_order_release);
   });
 }
 

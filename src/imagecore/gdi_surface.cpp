@@ -1,7 +1,8 @@
 // SuperBuffers under GDI: a runtime image's bottom-up 32-bit DIB section, selected into the
-// buffer's memory DC for one call at a time, drawn with BitBlt, GdiAlphaBlend and the runtime's
-// 2D drawing.
+// buffer's memory DC from the buffer's creation to its destruction (as a program keeps a back
+// buffer in its memory DC), drawn with BitBlt, GdiAlphaBlend and the runtime's 2D drawing.
 #include <algorithm>
+#include <atomic>
 
 #include "imagecore/imagecore.h"
 #include "imagecore/surface.h"
@@ -13,30 +14,25 @@ namespace {
 
 int I(std::int64_t v) { return static_cast<int>(v); }
 
-// Selects a buffer's bitmap into its DC for one call and puts the previous one back.
-class Selected {
+// The bitmap a new memory DC holds (GDI's one 1 x 1 stock bitmap), learnt from the first buffer
+// made: selecting it takes a buffer's bitmap out of its DC for a while.
+std::atomic<win::HGDIOBJ> stockBitmap{nullptr};
+
+// Takes the buffer's bitmap out of its DC for the scope, for the runtime's drawing, which selects
+// the image's bitmap into a DC of its own; puts it back afterwards.
+class Unselected {
  public:
-  explicit Selected(const SuperBuffer& buffer)
-      : dc_(buffer.dc), previous_(win::SelectObject(buffer.dc, SurfaceBitmap(buffer))) {}
-  ~Selected() {
-    if (previous_) win::SelectObject(dc_, previous_);
+  explicit Unselected(const SuperBuffer& buffer)
+      : buffer_(buffer), previous_(win::SelectObject(buffer.dc, stockBitmap.load())) {}
+  ~Unselected() {
+    if (previous_) win::SelectObject(buffer_.dc, SurfaceBitmap(buffer_));
   }
-  Selected(const Selected&) = delete;
-  Selected& operator=(const Selected&) = delete;
+  Unselected(const Unselected&) = delete;
+  Unselected& operator=(const Unselected&) = delete;
 
  private:
-  win::HDC dc_;
+  const SuperBuffer& buffer_;
   win::HGDIOBJ previous_;
-};
-
-// Two buffers, selected in order and put back in reverse (both may share one DC).
-class SelectedPair {
- public:
-  SelectedPair(const SuperBuffer& source, const SuperBuffer& destination) : source_(source), destination_(destination) {}
-
- private:
-  Selected source_;
-  Selected destination_;
 };
 
 // Makes fillScratch at least width x height; it only ever grows, and a failed growth keeps the
@@ -62,10 +58,13 @@ class GdiSurface final : public Surface {
     const rt::ImageHandle image = rt::CreateImage(width, height, 32);
     if (!image) return false;
     const win::HDC dc = win::CreateCompatibleDC(nullptr);
-    if (!dc) {
+    const win::HGDIOBJ stock = dc ? win::SelectObject(dc, rt::ImageBitmap(image)) : nullptr;
+    if (!stock) {
+      if (dc) win::DeleteDC(dc);
       rt::FreeImage(image);
       return false;
     }
+    stockBitmap.store(stock);
     buffer.dc = dc;
     buffer.image = image;
     buffer.surface = reinterpret_cast<std::uintptr_t>(rt::ImageBitmap(image));
@@ -80,21 +79,23 @@ class GdiSurface final : public Surface {
       return false;
     }
     const win::HBITMAP grownBitmap = rt::ImageBitmap(grown);
-    {
-      Selected old(buffer);
-      const win::HGDIOBJ previous = win::SelectObject(temp, grownBitmap);
-      win::BitBlt(temp, 0, 0, buffer.width, buffer.height, buffer.dc, 0, 0, win::SRCCOPY);
-      win::SelectObject(temp, previous);
+    const win::HGDIOBJ previous = win::SelectObject(temp, grownBitmap);
+    win::BitBlt(temp, 0, 0, buffer.width, buffer.height, buffer.dc, 0, 0, win::SRCCOPY);
+    win::SelectObject(temp, previous);
+    win::DeleteDC(temp);
+    // The new bitmap takes the old one's place in the buffer's DC; the old one can then go.
+    if (!win::SelectObject(buffer.dc, grownBitmap)) {
+      rt::FreeImage(grown);
+      return false;
     }
     rt::FreeImage(buffer.image);
     buffer.image = grown;
     buffer.surface = reinterpret_cast<std::uintptr_t>(grownBitmap);
-    win::DeleteDC(temp);
     return true;
   }
 
   void Destroy(SuperBuffer& buffer) const override {
-    win::DeleteDC(buffer.dc);
+    win::DeleteDC(buffer.dc);  // lets go of the bitmap, so that the image can be freed
     rt::FreeImage(buffer.image);
   }
 
@@ -103,14 +104,12 @@ class GdiSurface final : public Surface {
 
   void Copy(const SuperBuffer& source, const geo::Rect& from, const SuperBuffer& destination, std::int64_t x,
             std::int64_t y) const override {
-    SelectedPair selected(source, destination);
     win::BitBlt(destination.dc, I(x), I(y), I(from.Width()), I(from.Height()), source.dc, I(from.left), I(from.top),
                 win::SRCCOPY);
   }
 
   void Blend(const SuperBuffer& source, const geo::Rect& from, const SuperBuffer& destination, const geo::Rect& to,
              std::uint8_t alpha) const override {
-    SelectedPair selected(source, destination);
     CallGdiAlphaBlend(destination.dc, I(to.left), I(to.top), I(to.Width()), I(to.Height()), source.dc, I(from.left),
                       I(from.top), I(from.Width()), I(from.Height()),
                       win::BlendFunctionFromDword((win::DWORD{alpha} << 16) | 0x01000000u));
@@ -127,6 +126,7 @@ class GdiSurface final : public Surface {
     if (alpha == 0 || area.Empty()) return;
     const int w = I(area.Width()), h = I(area.Height());
     if (alpha == 255) {
+      Unselected unselected(buffer);
       if (!rt::StartDrawing(buffer.image)) return;
       rt::DrawingMode(rt::DrawingModeAllChannels);
       rt::Box(I(area.left), I(area.top), w, h, colour);
@@ -139,16 +139,15 @@ class GdiSurface final : public Surface {
     if (!scratchDC) return;
     rt::DrawingMode(rt::DrawingModeAllChannels);
     rt::Box(0, 0, w, h, colour | 0xFF000000u);
-    {
-      Selected selected(buffer);
-      const win::BLENDFUNCTION blend{win::AC_SRC_OVER, 0, win::BYTE(alpha), win::AC_SRC_ALPHA};
-      CallGdiAlphaBlend(buffer.dc, I(area.left), I(area.top), w, h, scratchDC, 0, 0, w, h, blend);
-    }
+    const win::BLENDFUNCTION blend{win::AC_SRC_OVER, 0, win::BYTE(alpha), win::AC_SRC_ALPHA};
+    CallGdiAlphaBlend(buffer.dc, I(area.left), I(area.top), w, h, scratchDC, 0, 0, w, h, blend);
     rt::StopDrawing();
   }
 
   void Clear(const SuperBuffer& buffer, const geo::Rect& area) const override {
-    if (area.Empty() || !rt::StartDrawing(buffer.image)) return;
+    if (area.Empty()) return;
+    Unselected unselected(buffer);
+    if (!rt::StartDrawing(buffer.image)) return;
     rt::DrawingMode(rt::DrawingModeAllChannels);
     rt::Box(I(area.left), I(area.top), I(area.Width()), I(area.Height()), 0);
     rt::StopDrawing();
@@ -168,23 +167,19 @@ class GdiSurface final : public Surface {
     const win::HDC memory = win::CreateCompatibleDC(buffer.dc);
     if (!memory) return nullptr;
     win::HBITMAP result = nullptr;
-    {
-      // Compatible with the selected 32-bit DIB section: a DIB section of the same format.
-      Selected selected(buffer);
-      result = win::CreateCompatibleBitmap(buffer.dc, I(area.Width()), I(area.Height()));
-      if (result) {
-        const win::HGDIOBJ previous = win::SelectObject(memory, result);
-        win::BitBlt(memory, 0, 0, I(area.Width()), I(area.Height()), buffer.dc, I(area.left), I(area.top),
-                    win::SRCCOPY);
-        win::SelectObject(memory, previous);
-      }
-      win::DeleteDC(memory);
+    // Compatible with the selected 32-bit DIB section: a DIB section of the same format.
+    result = win::CreateCompatibleBitmap(buffer.dc, I(area.Width()), I(area.Height()));
+    if (result) {
+      const win::HGDIOBJ previous = win::SelectObject(memory, result);
+      win::BitBlt(memory, 0, 0, I(area.Width()), I(area.Height()), buffer.dc, I(area.left), I(area.top),
+                  win::SRCCOPY);
+      win::SelectObject(memory, previous);
     }
+    win::DeleteDC(memory);
     return result;
   }
 
   void Present(const SuperBuffer& buffer, const geo::Rect& area, win::HDC dc) const override {
-    Selected selected(buffer);
     win::BitBlt(dc, 0, 0, I(area.Width()), I(area.Height()), buffer.dc, I(area.left), I(area.top), win::SRCCOPY);
   }
 
@@ -211,10 +206,7 @@ class GdiSurface final : public Surface {
       }
       dc = memory;
     }
-    {
-      Selected selected(buffer);
-      win::BitBlt(buffer.dc, I(area.left), I(area.top), I(area.Width()), I(area.Height()), dc, 0, 0, win::SRCCOPY);
-    }
+    win::BitBlt(buffer.dc, I(area.left), I(area.top), I(area.Width()), I(area.Height()), dc, 0, 0, win::SRCCOPY);
     if (memory) {
       win::SelectObject(memory, memoryPrevious);
       win::DeleteDC(memory);

@@ -90,7 +90,7 @@ struct BufferNode {
 
 // A shared surface holding the pixels of many images (an element of ImageSubSystem::superBuffers).
 struct SuperBuffer {
-  win::HDC dc = nullptr;  // DriverGDI: memory DC; `surface` is selected into it for one call only
+  win::HDC dc = nullptr;  // DriverGDI: memory DC; `surface` stays selected into it for the buffer's life
   // DriverGDI: the HBITMAP of `image`; DriverDirect2D: a bitmap render target (D2DRef).
   // Read it through SurfaceBitmap / SurfaceTarget.
   std::uintptr_t surface = 0;

@@ -110,10 +110,10 @@ std::int32_t DrawBufferImage(BufferImage* source, std::int32_t sourceX, std::int
 
 namespace {
 
+// Runs inside the caller's ImageCall, which holds SuperBufferMutex: no second hold is taken.
 std::int32_t DrawStretched(BufferImage* source, float sourceX, float sourceY, float sourceWidth,
                            float sourceHeight, BufferImage* destination, float destX, float destY,
                            float destWidth, float destHeight, std::int32_t alpha) {
-  SuperBufferLock lock;
   const DrawNodes nodes = ResolveNodes(source, destination);
   if (!nodes.src || !nodes.dst) return 0;
   const Rect src = Rect::From(nodes.src->rect);

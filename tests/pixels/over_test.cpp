@@ -2,6 +2,7 @@
 // machine runs, bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "canvas.h"
@@ -46,6 +47,54 @@ TEST(OverKernels, EveryTargetMatchesPixmanBitForBit) {
       } else {  // the block form, walking the rows bottom to top
         pixels::BlendRectOver(&ours.At(offset, height - 1), -ours.surface.rowStep,
                               &src.At(offset, height - 1), -src.surface.rowStep, width, height, alpha);
+      }
+      pixman_image_t* mask = alpha == 255 ? nullptr : SolidAlpha(alpha);
+      pixman_image_composite32(PIXMAN_OP_OVER, src.image, mask, ref.image, offset, 0, 0, 0, offset,
+                               0, width, height);
+      if (mask) pixman_image_unref(mask);
+      ASSERT_EQ(ours.memory, ref.memory) << "target " << target << " seed " << seed << " round "
+                                         << round << " width " << width << " alpha " << int(alpha);
+    }
+  }
+}
+
+// Sources made of zero runs of every length and offset (whole vectors and partial ones, the
+// masked last step included), broken now and then by one pixel that is not zero (alpha 0 with a
+// colour among them): a kernel that skipped transparent black wrongly would differ from pixman.
+TEST(OverKernels, ZeroRunsInTheSourceMatchPixmanOnEveryTarget) {
+  for (const std::string& target : pixels::KernelTargets()) {
+    ForcedTarget forced(target);
+    ASSERT_TRUE(forced.ok) << target;
+    const std::uint32_t seed = 4321 + std::uint32_t(target.size());
+    std::mt19937 rng(seed);
+    for (int round = 0; round < 400; ++round) {
+      const int width = 1 + int(rng() % 100), offset = int(rng() % 17), height = 4;
+      const std::uint8_t alpha = round % 4 == 0 ? 255 : std::uint8_t(1 + rng() % 255);
+      Canvas src(width + offset, height), ours(width + offset, height), ref(width + offset, height);
+      pixeltest::Scribble(src, rng);
+      pixeltest::Scribble(ours, rng);
+      for (int y = 0; y < height; ++y) {
+        if (rng() % 4 == 0) {  // a whole row of zeros
+          for (int x = 0; x < width + offset; ++x) src.At(x, y) = 0;
+          continue;
+        }
+        for (int runs = int(rng() % 4); runs > 0; --runs) {
+          const int from = int(rng() % std::uint32_t(width + offset));
+          const int length = 1 + int(rng() % 40);
+          for (int x = from; x < std::min(width + offset, from + length); ++x) src.At(x, y) = 0;
+        }
+        if (rng() % 3 == 0) {  // one lone pixel in the zeros: transparent but coloured, or faint
+          const int x = int(rng() % std::uint32_t(width + offset));
+          src.At(x, y) = rng() % 2 ? 0x00000001u << (8 * (rng() % 3)) : 0x01000000u;
+        }
+      }
+      ref.Load(ours.memory);
+      if (round % 2 == 0) {
+        for (int y = 0; y < height; ++y)
+          pixels::BlendRowOver(&ours.At(offset, y), &src.At(offset, y), width, alpha);
+      } else {
+        pixels::BlendRectOver(&ours.At(offset, 0), ours.surface.rowStep, &src.At(offset, 0),
+                              src.surface.rowStep, width, height, alpha);
       }
       pixman_image_t* mask = alpha == 255 ? nullptr : SolidAlpha(alpha);
       pixman_image_composite32(PIXMAN_OP_OVER, src.image, mask, ref.image, offset, 0, 0, 0, offset,
