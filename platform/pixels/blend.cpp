@@ -116,11 +116,7 @@ void BlendOverBackdrop(const Surface& dst, std::int32_t dx, std::int32_t dy, con
   if (alpha == 255 && backdrop == 0xFF000000u) {
     // Over opaque black the colour channels stay as they are (they gain d * (255 - sa) / 255 = 0)
     // and alpha becomes sa + (255 - sa): one OR per pixel, at the speed of a copy.
-    for (std::int32_t r = 0; r < h; ++r) {
-      std::uint32_t* __restrict out = dst.Row(dy + r) + dx;
-      const std::uint32_t* __restrict in = src.Row(sy + r) + sx;
-      for (std::int32_t i = 0; i < w; ++i) out[i] = in[i] | 0xFF000000u;
-    }
+    CopyRectOpaque(dst.Row(dy) + dx, dst.rowStep, src.Row(sy) + sx, src.rowStep, w, h);
     return;
   }
   for (std::int32_t r = 0; r < h; ++r) {

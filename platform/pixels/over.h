@@ -22,6 +22,11 @@ void BlendRectOver(std::uint32_t* dst, std::intptr_t dstStep, const std::uint32_
                    std::intptr_t srcStep, std::int32_t width, std::int32_t height,
                    std::uint8_t alpha);
 
+// The same at alpha 255 onto opaque black, the way a frame is presented: every pixel becomes
+// src | 0xFF000000 (colour kept, alpha 255), which is exactly what the blend would give.
+void CopyRectOpaque(std::uint32_t* dst, std::intptr_t dstStep, const std::uint32_t* src,
+                    std::intptr_t srcStep, std::int32_t width, std::int32_t height);
+
 inline std::uint32_t MulUn8(std::uint32_t x, std::uint32_t y) {
   const std::uint32_t t = x * y + 0x80;
   return (t + (t >> 8)) >> 8;

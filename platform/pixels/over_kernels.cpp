@@ -128,6 +128,24 @@ void BlendRectKernel(std::uint32_t* dst, std::intptr_t dstStep, const std::uint3
 #endif
 }
 
+// Rows of dst[i] = src[i] | 0xFF000000: source-over onto opaque black at full alpha, which keeps
+// every colour channel and makes alpha 255. Runs at the speed of a copy.
+void OpaqueRectKernel(std::uint32_t* dst, std::intptr_t dstStep, const std::uint32_t* src,
+                      std::intptr_t srcStep, std::int32_t width, std::int32_t height) {
+  const hn::ScalableTag<uint32_t> d32;
+  const auto opaque = hn::Set(d32, 0xFF000000u);
+  const size_t lanes = hn::Lanes(d32), n = size_t(width);
+  auto* d = reinterpret_cast<std::uint8_t*>(dst);
+  const auto* s = reinterpret_cast<const std::uint8_t*>(src);
+  for (std::int32_t y = 0; y < height; ++y, d += dstStep, s += srcStep) {
+    auto* out = reinterpret_cast<std::uint32_t*>(d);
+    const auto* in = reinterpret_cast<const std::uint32_t*>(s);
+    size_t i = 0;
+    for (; i + lanes <= n; i += lanes) hn::StoreU(hn::Or(hn::LoadU(d32, in + i), opaque), d32, out + i);
+    for (; i < n; ++i) out[i] = in[i] | 0xFF000000u;
+  }
+}
+
 const char* KernelName() { return hwy::TargetName(HWY_TARGET); }
 
 }  // namespace HWY_NAMESPACE
@@ -142,6 +160,7 @@ HWY_AFTER_NAMESPACE();
 namespace pixels {
 
 HWY_EXPORT(BlendRectKernel);
+HWY_EXPORT(OpaqueRectKernel);
 HWY_EXPORT(KernelName);
 
 namespace {
@@ -203,6 +222,13 @@ void BlendRectOver(std::uint32_t* dst, std::intptr_t dstStep, const std::uint32_
   ChooseFromEnvironment();
   if (width <= 0 || height <= 0) return;
   HWY_DYNAMIC_DISPATCH(BlendRectKernel)(dst, dstStep, src, srcStep, width, height, alpha);
+}
+
+void CopyRectOpaque(std::uint32_t* dst, std::intptr_t dstStep, const std::uint32_t* src,
+                    std::intptr_t srcStep, std::int32_t width, std::int32_t height) {
+  ChooseFromEnvironment();
+  if (width <= 0 || height <= 0) return;
+  HWY_DYNAMIC_DISPATCH(OpaqueRectKernel)(dst, dstStep, src, srcStep, width, height);
 }
 
 std::vector<std::string> KernelTargets() {

@@ -58,6 +58,35 @@ TEST(OverKernels, EveryTargetMatchesPixmanBitForBit) {
   }
 }
 
+// Presenting onto opaque black: every target gives what pixman gives for filling black and
+// blending at full alpha, whatever the row order and the width left over after whole vectors.
+TEST(OverKernels, OpaqueCopiesMatchBlendingOntoBlackOnEveryTarget) {
+  const pixman_color_t black{0, 0, 0, 0xFFFF};
+  pixman_image_t* fill = pixman_image_create_solid_fill(&black);
+  for (const std::string& target : pixels::KernelTargets()) {
+    ForcedTarget forced(target);
+    ASSERT_TRUE(forced.ok) << target;
+    std::mt19937 rng(77 + std::uint32_t(target.size()));
+    for (int round = 0; round < 100; ++round) {
+      const int width = 1 + int(rng() % 70), offset = int(rng() % 9), height = 3;
+      Canvas src(width + offset, height), ours(width + offset, height), ref(width + offset, height);
+      pixeltest::Scribble(src, rng);
+      pixeltest::Scribble(ours, rng);
+      ref.Load(ours.memory);
+      const bool upwards = round % 2 == 1;
+      const int first = upwards ? height - 1 : 0;
+      pixels::CopyRectOpaque(&ours.At(offset, first), upwards ? -ours.surface.rowStep : ours.surface.rowStep,
+                             &src.At(offset, first), upwards ? -src.surface.rowStep : src.surface.rowStep,
+                             width, height);
+      pixman_image_composite32(PIXMAN_OP_SRC, fill, nullptr, ref.image, 0, 0, 0, 0, offset, 0, width, height);
+      pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, ref.image, offset, 0, 0, 0, offset, 0,
+                               width, height);
+      ASSERT_EQ(ours.memory, ref.memory) << "target " << target << " round " << round << " width " << width;
+    }
+  }
+  pixman_image_unref(fill);
+}
+
 // Sources made of zero runs of every length and offset (whole vectors and partial ones, the
 // masked last step included), broken now and then by one pixel that is not zero (alpha 0 with a
 // colour among them): a kernel that skipped transparent black wrongly would differ from pixman.
