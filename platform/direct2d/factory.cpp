@@ -87,6 +87,9 @@ void MarkWritten(const RenderTarget& target, const Box& box) {
 }
 
 Box ReplacedBox(const RenderTarget& target, std::uint32_t pixel) {
+  // Drawing straight into a context: nothing is known of what its pixels hold.
+  if (target.direct)
+    return {0, 0, pixman_image_get_width(target.image), pixman_image_get_height(target.image)};
   Bitmap* surface = Lookup<Bitmap>(target.bitmap);
   if (!surface) return {};
   const geo::Rect all{0, 0, surface->width, surface->height};

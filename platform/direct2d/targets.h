@@ -31,8 +31,8 @@ void SyncSurface(RenderTarget& target);
 // Notes that `box` of the target's surface may now hold pixels other than zero.
 void MarkWritten(const RenderTarget& target, const Box& box);
 // Before every pixel of the target's surface is replaced by `pixel`: the box that must actually
-// be filled (empty when the surface is still all zeros and `pixel` is zero), with the surface's
-// written extent brought up to date.
+// be filled (empty when the surface is still all zeros and `pixel` is zero; always all of it when
+// the target draws straight into a context), with the surface's written extent brought up to date.
 Box ReplacedBox(const RenderTarget& target, std::uint32_t pixel);
 
 // Records the first error of a drawing pass.

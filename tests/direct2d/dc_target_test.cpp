@@ -141,6 +141,7 @@ TEST_F(D2DDCTarget, HeldBackClearsLeaveWhatClearingFirstWould) {
     D2D1_RECT_F to;  // where the frame goes; the whole target is the fast case
   };
   const Case cases[] = {
+      {"transparent clear", {0, 0, 0, 0}, 1.0f, {1, 1, 5, 4}},
       {"black, whole", {0, 0, 0, 1}, 1.0f, {0, 0, 6, 5}},
       {"black, translucent", {0, 0, 0, 1}, 0.5f, {0, 0, 6, 5}},
       {"colour, whole", {0.2f, 0.4f, 0.6f, 1}, 1.0f, {0, 0, 6, 5}},
@@ -180,6 +181,24 @@ TEST_F(D2DDCTarget, HeldBackClearsLeaveWhatClearingFirstWould) {
     }
   Release(frameBitmap);
   Release(frame);
+}
+
+// What the context holds is not known to the target: clearing to transparent reaches every bound
+// pixel in every pass, also after a pass that left the target's own pixels all zero.
+TEST_F(D2DDCTarget, ClearingToTransparentReachesEveryPixelInEveryPass) {
+  DibDC dc(5, 4, true);
+  win::RECT rect = {0, 0, 5, 4};
+  ASSERT_EQ(BindDC(target, dc.dc, &rect), S_OK);
+  D2D1_COLOR_F transparent = {0, 0, 0, 0};
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 5; ++x) dc.At(x, y) = 0x80402010u;
+    BeginDraw(target);
+    Clear(target, &transparent);
+    ASSERT_EQ(EndDraw(target, nullptr, nullptr), S_OK);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 5; ++x) ASSERT_EQ(dc.At(x, y), 0u) << "pass " << pass << " at " << x << "," << y;
+  }
 }
 
 // Drawing straight into the context, a copy out of the target in the middle of a pass still sees
