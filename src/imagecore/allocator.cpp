@@ -226,7 +226,7 @@ BufferNode* AllocateBufferNode(std::int32_t w, std::int32_t h) {
   SuperBufferLock lock;
 
   BufferNode* node = nullptr;
-  // std::list: the walk survives the appends of CreateSuperBuffer.
+  // superBuffers is a std::list: the walk survives the appends of CreateSuperBuffer.
   for (SuperBuffer& buffer : s.superBuffers) {
     if (!buffer.root || !buffer.enabled) continue;
     if (buffer.width >= 1024 && buffer.height >= 1024 && buffer.percentUsed >= 95.0f) continue;
