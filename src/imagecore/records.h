@@ -18,6 +18,7 @@
 #include "gdi/gdi.h"        // HDC, HBITMAP, HRGN, RECT, GdiAlphaBlendProc
 #include "runtime/image.h"  // rt::ImageHandle
 #include "kernel/kernel.h"   // CRITICAL_SECTION, HMODULE
+#include "imagecore/record_pool.h"
 #include "imagecore/stable_store.h"
 
 namespace qv {
@@ -138,6 +139,9 @@ struct BufferImage {
   MaskObject* mask = nullptr;          // no operation sets it
 };
 
+// Image records live in lists whose nodes come from a pool (record_pool.h).
+using ImageRecordList = std::list<BufferImage, RecordPoolAllocator<BufferImage>>;
+
 // The LayerSet of an image is four of its own fields; this is a view of them.
 struct LayerSet {
   std::list<Layer>& layers;
@@ -160,7 +164,7 @@ struct ImageSubSystem {
   std::uint64_t starts = 0;
   win::CRITICAL_SECTION mutex{nullptr};  // SuperBufferMutex, re-entrant
   std::list<SuperBuffer> superBuffers;   // oldest first
-  std::list<BufferImage> bufferImages;
+  ImageRecordList bufferImages;
   std::list<MaskObject> masks;
   D2DRef d2dTarget = 0;                  // the DC render target, parent of every Direct2D surface
   win::HMODULE gdi32 = nullptr;
