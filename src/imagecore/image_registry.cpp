@@ -67,7 +67,6 @@ bool IsLiveImage(const void* handle) {
 
 BufferImage& AddImageRecord() {
   ImageSubSystem& s = imageSubSystem;
-  SuperBufferLock lock;
   BufferImage& image = s.bufferImages.emplace_back();
   TheRegistry().live.emplace(&image, std::prev(s.bufferImages.end()));
   return image;

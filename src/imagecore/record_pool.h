@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <memory>
 #include <new>
-#include <vector>
 
 namespace qv {
 
@@ -36,11 +35,8 @@ class SlotPool {
       free_ = slot->next;
       return slot;
     }
-    if (used_ == kSlotsPerBlock || blocks_.empty()) {
-      blocks_.push_back(static_cast<Slot*>(::operator new(sizeof(Slot) * kSlotsPerBlock, std::align_val_t{alignof(Slot)})));
-      used_ = 0;
-    }
-    return &blocks_.back()[used_++];
+    if (used_ == capacity_) AddBlock();
+    return &block_[used_++];
   }
 
   void Give(void* p) {
@@ -54,10 +50,27 @@ class SlotPool {
     Slot* next;
     unsigned char bytes[kSize];
   };
-  static constexpr std::size_t kSlotsPerBlock = 512;
 
-  std::vector<Slot*> blocks_;
+  // Blocks double from kFirstBlockBytes up to kLargePageBytes, the last ones placed on a large page
+  // boundary. Held-back records keep taking fresh memory until 65,536 have been freed, and the
+  // first write to each fresh 4 KiB page is a page fault, which cost as much as the rest of the
+  // image's creation; a block of a whole large page may be backed by one page, one fault.
+  static constexpr std::size_t kFirstBlockBytes = std::size_t{64} << 10;
+  static constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
+
+  void AddBlock() {
+    const std::size_t bytes = blockBytes_;
+    const std::align_val_t align{bytes >= kLargePageBytes ? kLargePageBytes : alignof(Slot)};
+    block_ = static_cast<Slot*>(::operator new(bytes, align));
+    capacity_ = bytes / sizeof(Slot);
+    used_ = 0;
+    if (blockBytes_ < kLargePageBytes) blockBytes_ *= 2;
+  }
+
+  std::size_t blockBytes_ = kFirstBlockBytes;
+  Slot* block_ = nullptr;
   std::size_t used_ = 0;
+  std::size_t capacity_ = 0;
   Slot* free_ = nullptr;
 };
 

@@ -4,15 +4,66 @@
 // search may still hold pointers into it; a std::list gives that stability at the price of one
 // heap allocation per node, which dominated the cost of placing an image. Blocks give the same
 // stability with one allocation per kBlock elements. Elements are destroyed only all together.
+//
+// The blocks of a cleared store are kept (up to kSpareBlockLimit per block size) for the stores
+// made next: a re-initialised subsystem frees every buffer and builds new trees at once, and
+// handing the blocks back to the heap let it return their pages to the system, only for the new
+// trees to fault every one of them back in.
 #pragma once
 
 #include <cstddef>
 #include <iterator>
+#include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
 
 namespace qv {
+
+namespace detail {
+
+// Freed blocks of one size and alignment, shared by every store of that block size. Locked on its
+// own: stores are made and cleared rarely (a block holds many elements), on any thread.
+template <std::size_t kBytes, std::size_t kAlign>
+class SpareBlocks {
+ public:
+  static constexpr std::size_t kSpareBlockLimit = 256;
+
+  // Never destroyed: stores with static storage give their blocks back during exit.
+  static SpareBlocks& Get() {
+    static SpareBlocks* const spares = new SpareBlocks;
+    return *spares;
+  }
+
+  void* Take() {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      if (!blocks_.empty()) {
+        void* block = blocks_.back();
+        blocks_.pop_back();
+        return block;
+      }
+    }
+    return ::operator new(kBytes, std::align_val_t{kAlign});
+  }
+
+  void Give(void* block) {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      if (blocks_.size() < kSpareBlockLimit) {
+        blocks_.push_back(block);
+        return;
+      }
+    }
+    ::operator delete(block, std::align_val_t{kAlign});
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<void*> blocks_;
+};
+
+}  // namespace detail
 
 template <typename T, std::size_t kBlock = 256>
 class StableStore {
@@ -71,7 +122,7 @@ class StableStore {
   template <typename... Args>
   T& emplace_back(Args&&... args) {
     if (size_ == blocks_.size() * kBlock) {
-      blocks_.push_back(static_cast<T*>(::operator new(sizeof(T) * kBlock, std::align_val_t{alignof(T)})));
+      blocks_.push_back(static_cast<T*>(Spares::Get().Take()));
     }
     T* slot = blocks_[size_ / kBlock] + size_ % kBlock;
     ::new (static_cast<void*>(slot)) T(std::forward<Args>(args)...);
@@ -81,7 +132,7 @@ class StableStore {
 
   void clear() {
     for (std::size_t i = size_; i > 0; --i) At(i - 1).~T();
-    for (T* block : blocks_) ::operator delete(block, std::align_val_t{alignof(T)});
+    for (T* block : blocks_) Spares::Get().Give(block);
     blocks_.clear();
     size_ = 0;
   }
@@ -99,6 +150,8 @@ class StableStore {
  private:
   T& At(std::size_t i) { return blocks_[i / kBlock][i % kBlock]; }
   const T& At(std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+
+  using Spares = detail::SpareBlocks<sizeof(T) * kBlock, alignof(T)>;
 
   std::vector<T*> blocks_;
   std::size_t size_ = 0;
