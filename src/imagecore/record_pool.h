@@ -16,6 +16,8 @@
 #include <memory>
 #include <new>
 
+#include "kernel/kernel.h"  // VirtualAlloc
+
 namespace qv {
 
 namespace detail {
@@ -51,20 +53,26 @@ class SlotPool {
     unsigned char bytes[kSize];
   };
 
-  // Blocks double from kFirstBlockBytes up to kLargePageBytes, the last ones placed on a large page
-  // boundary. Held-back records keep taking fresh memory until 65,536 have been freed, and the
-  // first write to each fresh 4 KiB page is a page fault, which cost as much as the rest of the
-  // image's creation; a block of a whole large page may be backed by one page, one fault.
+  // Blocks double from kFirstBlockBytes up to kLargeBlockBytes, and those come as large pages
+  // where the system gives them. Held-back records keep taking fresh memory until 65,536 have
+  // been freed, and the first write to each fresh 4 KiB page is a page fault, which cost as much
+  // as the rest of the image's creation; a large page is one fault for 512 of them.
   static constexpr std::size_t kFirstBlockBytes = std::size_t{64} << 10;
-  static constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
+  static constexpr std::size_t kLargeBlockBytes = std::size_t{2} << 20;
 
   void AddBlock() {
     const std::size_t bytes = blockBytes_;
-    const std::align_val_t align{bytes >= kLargePageBytes ? kLargePageBytes : alignof(Slot)};
-    block_ = static_cast<Slot*>(::operator new(bytes, align));
+    void* block = nullptr;
+    const std::size_t largePage = win::GetLargePageMinimum();
+    if (bytes == kLargeBlockBytes && largePage != 0 && bytes % largePage == 0) {
+      block = win::VirtualAlloc(nullptr, bytes, win::MEM_COMMIT | win::MEM_RESERVE | win::MEM_LARGE_PAGES,
+                                win::PAGE_READWRITE);
+    }
+    if (!block) block = ::operator new(bytes, std::align_val_t{alignof(Slot)});
+    block_ = static_cast<Slot*>(block);
     capacity_ = bytes / sizeof(Slot);
     used_ = 0;
-    if (blockBytes_ < kLargePageBytes) blockBytes_ *= 2;
+    if (blockBytes_ < kLargeBlockBytes) blockBytes_ *= 2;
   }
 
   std::size_t blockBytes_ = kFirstBlockBytes;
