@@ -226,8 +226,8 @@ SuperBuffer* GrowSuperBuffer(SuperBuffer* buffer, std::int32_t wantWidth, std::i
   return buffer;
 }
 
-// The caller holds SuperBufferLock (imagecore_internal.h); taking it again here cost as much as a
-// third of the walk.
+// The caller holds SuperBufferLock (imagecore_internal.h), so it is not taken a second time for
+// every image.
 BufferNode* AllocateBufferNode(std::int32_t w, std::int32_t h) {
   ImageSubSystem& s = imageSubSystem;
   if (w <= 0 || h <= 0) return nullptr;

@@ -2,7 +2,7 @@
 //
 // A packing tree links its nodes by address and grows one split (two nodes) at a time while a
 // search may still hold pointers into it; a std::list gives that stability at the price of one
-// heap allocation per node, which dominated the cost of placing an image. Blocks give the same
+// heap allocation per node, a good part of the cost of placing an image. Blocks give the same
 // stability with one allocation per kBlock elements. Elements are destroyed only all together.
 //
 // The blocks of a cleared store are kept (up to kSpareBlockLimit per block size) for the stores
