@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "kernel/kernel.h"  // VirtualAlloc
 
@@ -69,14 +70,18 @@ class SlotPool {
                                 win::PAGE_READWRITE);
     }
     if (!block) block = ::operator new(bytes, std::align_val_t{alignof(Slot)});
+    blocks_.push_back(block);
     block_ = static_cast<Slot*>(block);
     capacity_ = bytes / sizeof(Slot);
     used_ = 0;
     if (blockBytes_ < kLargeBlockBytes) blockBytes_ *= 2;
   }
 
+  // Every block, owned here for the life of the process: the links of the free list may run
+  // through large-page blocks, which a leak checker does not search for pointers.
+  std::vector<void*> blocks_;
   std::size_t blockBytes_ = kFirstBlockBytes;
-  Slot* block_ = nullptr;
+  Slot* block_ = nullptr;  // the newest, where fresh slots are cut
   std::size_t used_ = 0;
   std::size_t capacity_ = 0;
   Slot* free_ = nullptr;
