@@ -169,13 +169,18 @@ void DeleteCriticalSection(CRITICAL_SECTION* section);
 // come from here, because a large calloc may be served from the heap and then cleared byte by
 // byte. Only MEM_COMMIT | MEM_RESERVE of a new region with PAGE_READWRITE; NULL on failure or a
 // size of 0. VirtualFree takes MEM_RELEASE, size 0 and the address VirtualAlloc gave.
+// With MEM_LARGE_PAGES added, the size must be a multiple of GetLargePageMinimum(); the region then
+// starts on a large page boundary and the system backs it with large pages where it can (small
+// ones otherwise), so that touching it costs one fault per large page instead of one per page.
 using SIZE_T = size_t;
 constexpr DWORD MEM_COMMIT = 0x1000;
 constexpr DWORD MEM_RESERVE = 0x2000;
 constexpr DWORD MEM_RELEASE = 0x8000;
+constexpr DWORD MEM_LARGE_PAGES = 0x20000000;
 constexpr DWORD PAGE_READWRITE = 0x04;
 
 LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocationType, DWORD protect);
+SIZE_T GetLargePageMinimum();
 BOOL VirtualFree(LPVOID address, SIZE_T size, DWORD freeType);
 
 // ---------------------------------------------------------------------------------------------

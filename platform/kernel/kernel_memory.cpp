@@ -1,6 +1,8 @@
 // VirtualAlloc and VirtualFree over anonymous mappings.
 #include <sys/mman.h>
 
+#include <cstdint>
+
 #include <mutex>
 #include <unordered_map>
 
@@ -20,14 +22,39 @@ Regions& regions() {
   return *instance;
 }
 
+// A region of `size` bytes starting on a large page boundary, asked to be backed by large pages:
+// the mapping is made one large page longer and trimmed at both ends.
+void* MapLargePages(size_t size) {
+  const size_t large = GetLargePageMinimum();
+  if (size % large != 0 || size > SIZE_MAX - large) return nullptr;
+  void* raw = mmap(nullptr, size + large, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t aligned = (start + large - 1) & ~uintptr_t{large - 1};
+  if (aligned > start) munmap(raw, aligned - start);
+  if (const size_t tail = start + large - aligned) munmap(reinterpret_cast<void*>(aligned + size), tail);
+  void* p = reinterpret_cast<void*>(aligned);
+  madvise(p, size, MADV_HUGEPAGE);  // advice only: small pages stay correct where it is refused
+  return p;
+}
+
 }  // namespace
 
+SIZE_T GetLargePageMinimum() { return SIZE_T{2} << 20; }
+
 LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocationType, DWORD protect) {
-  if (address || size == 0 || allocationType != (MEM_COMMIT | MEM_RESERVE) ||
+  const bool large = allocationType == (MEM_COMMIT | MEM_RESERVE | MEM_LARGE_PAGES);
+  if (address || size == 0 || (allocationType != (MEM_COMMIT | MEM_RESERVE) && !large) ||
       protect != PAGE_READWRITE)
     return nullptr;
-  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) return nullptr;
+  void* p = nullptr;
+  if (large) {
+    p = MapLargePages(size);
+    if (!p) return nullptr;
+  } else {
+    p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+  }
   Regions& r = regions();
   std::lock_guard<std::mutex> lock(r.mutex);
   r.sizes[p] = size;

@@ -77,6 +77,12 @@ BufferNode* AddNode(SuperBuffer& buffer, BufferNode* parent, const win::RECT& re
 // Both inputs run widest first with rising heights; so does the merge, which drops every pair
 // that a wider (or as wide and taller) one covers.
 void MergeBounds(const FreeBounds& a, const FreeBounds& b, FreeBounds& out) {
+  // A full side is the common case (every leaf of a taken subtree); the other side's pairs are
+  // then already the merge.
+  if (a.count == 0 || b.count == 0) {
+    out = a.count == 0 ? b : a;
+    return;
+  }
   BoundsBuilder m;
   std::int32_t i = 0, j = 0;
   std::int32_t lastH = 0;
@@ -220,13 +226,14 @@ SuperBuffer* GrowSuperBuffer(SuperBuffer* buffer, std::int32_t wantWidth, std::i
   return buffer;
 }
 
+// The caller holds SuperBufferLock (imagecore_internal.h), so it is not taken a second time for
+// every image.
 BufferNode* AllocateBufferNode(std::int32_t w, std::int32_t h) {
   ImageSubSystem& s = imageSubSystem;
   if (w <= 0 || h <= 0) return nullptr;
-  SuperBufferLock lock;
 
   BufferNode* node = nullptr;
-  // std::list: the walk survives the appends of CreateSuperBuffer.
+  // superBuffers is a std::list: the walk survives the appends of CreateSuperBuffer.
   for (SuperBuffer& buffer : s.superBuffers) {
     if (!buffer.root || !buffer.enabled) continue;
     if (buffer.width >= 1024 && buffer.height >= 1024 && buffer.percentUsed >= 95.0f) continue;

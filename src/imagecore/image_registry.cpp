@@ -16,13 +16,16 @@ namespace {
 
 struct Registry {
   // Where each live image sits in bufferImages, so that it can be unlinked without a walk.
-  std::unordered_map<const void*, std::list<BufferImage>::iterator> live;
+  using LiveEntry = std::pair<const void* const, ImageRecordList::iterator>;
+  std::unordered_map<const void*, ImageRecordList::iterator, std::hash<const void*>,
+                     std::equal_to<const void*>, RecordPoolAllocator<LiveEntry>>
+      live;
   std::unordered_set<const void*> owned;
   // Layer image -> bases that listed it (some may have dropped it since, or be gone).
   std::unordered_map<const void*, std::vector<BufferImage*>> layerBases;
   void (*layersChanged)(BufferImage*) = nullptr;
   // Oldest first; their memory stays allocated so that no new record takes their address.
-  std::list<BufferImage> retired;
+  ImageRecordList retired;
 };
 
 Registry& TheRegistry() {
@@ -31,7 +34,7 @@ Registry& TheRegistry() {
 }
 
 // Clears what a dead record holds and moves it from bufferImages to the retired records.
-void Retire(Registry& r, std::list<BufferImage>::iterator element) {
+void Retire(Registry& r, ImageRecordList::iterator element) {
   BufferImage& image = *element;
   image.layers.clear();
   image.magic = 0;
@@ -64,7 +67,6 @@ bool IsLiveImage(const void* handle) {
 
 BufferImage& AddImageRecord() {
   ImageSubSystem& s = imageSubSystem;
-  SuperBufferLock lock;
   BufferImage& image = s.bufferImages.emplace_back();
   TheRegistry().live.emplace(&image, std::prev(s.bufferImages.end()));
   return image;

@@ -6,8 +6,8 @@
 // next kRetiredImageLimit frees and across re-initialisations, and their addresses are not reused
 // while they are kept.
 //
-// The queries (IsLiveImage, IsOwnedImage) expect SuperBufferLock to be held, as it is inside an
-// ImageCall; the rest take it themselves.
+// The queries (IsLiveImage, IsOwnedImage) and AddImageRecord expect SuperBufferLock to be held, as
+// it is inside an ImageCall or CreateBufferImage; the rest take it themselves.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +24,7 @@ constexpr std::size_t kRetiredImageLimit = std::size_t{1} << 16;
 // True when `handle` is a live BufferImage. Never reads through `handle`.
 bool IsLiveImage(const void* handle);
 
-// Appends a new record to bufferImages and makes it live.
+// Appends a new record to bufferImages and makes it live. The caller holds SuperBufferLock.
 BufferImage& AddImageRecord();
 
 // Releases the image's node and retires its record: it leaves bufferImages and every layer list

@@ -1,9 +1,10 @@
 // The image subsystem's records: the global state, SuperBuffers and their packing-tree nodes,
 // image handles and their layers.
 //
-// Lists are std::list throughout: pointers and iterators to elements stay valid while other
-// elements are appended or erased, so a walk may go on while the allocator appends a buffer or a
-// node, and a handle is simply the address of its element. superBuffers, bufferImages and every
+// Elements never move: lists are std::list, and packing-tree nodes sit in a StableStore (blocks,
+// append-only), so pointers to elements stay valid while others are appended or erased, a walk
+// may go on while the allocator appends a buffer or a node, and a handle is simply the address of
+// its element. superBuffers, bufferImages and every
 // field of a SuperBuffer or BufferNode are read and changed only with SuperBufferMutex held
 // (SuperBufferLock, imagecore.h), except where a field's comment says otherwise.
 #pragma once
@@ -17,6 +18,8 @@
 #include "gdi/gdi.h"        // HDC, HBITMAP, HRGN, RECT, GdiAlphaBlendProc
 #include "runtime/image.h"  // rt::ImageHandle
 #include "kernel/kernel.h"   // CRITICAL_SECTION, HMODULE
+#include "imagecore/record_pool.h"
+#include "imagecore/stable_store.h"
 
 namespace qv {
 
@@ -101,7 +104,7 @@ struct SuperBuffer {
   float usedArea = 0.0f;     // every allocation ever made here; freeing does not lower it
   std::uint8_t enabled = 0;  // 0: the allocator skips this buffer
   std::uint8_t isDirect2D = 0;
-  std::list<BufferNode> nodes;  // owns every node of every tree of this buffer
+  StableStore<BufferNode> nodes;  // owns every node of every tree of this buffer
   BufferNode* root = nullptr;   // newest root; older roots follow through nextRoot
 };
 
@@ -136,6 +139,9 @@ struct BufferImage {
   MaskObject* mask = nullptr;          // no operation sets it
 };
 
+// Image records live in lists whose nodes come from a pool (record_pool.h).
+using ImageRecordList = std::list<BufferImage, RecordPoolAllocator<BufferImage>>;
+
 // The LayerSet of an image is four of its own fields; this is a view of them.
 struct LayerSet {
   std::list<Layer>& layers;
@@ -158,7 +164,7 @@ struct ImageSubSystem {
   std::uint64_t starts = 0;
   win::CRITICAL_SECTION mutex{nullptr};  // SuperBufferMutex, re-entrant
   std::list<SuperBuffer> superBuffers;   // oldest first
-  std::list<BufferImage> bufferImages;
+  ImageRecordList bufferImages;
   std::list<MaskObject> masks;
   D2DRef d2dTarget = 0;                  // the DC render target, parent of every Direct2D surface
   win::HMODULE gdi32 = nullptr;

@@ -1,7 +1,11 @@
 // BufferImage handles: creation, freeing (images, icons, GDI objects, garbage), clearing and
 // pixel reads, under both drivers.
+#include <cstddef>
+#include <deque>
+#include <unordered_set>
 #include <vector>
 
+#include "imagecore/image_registry.h"  // kRetiredImageLimit
 #include "imagecore/support.h"
 #include "user/icons.h"
 
@@ -130,6 +134,44 @@ TEST_P(Images, ClearZeroesTheImageOnlyUnderBothDrivers) {
 
 INSTANTIATE_TEST_SUITE_P(Drivers, Images, ::testing::Values(DriverGDI, DriverDirect2D),
                          test::DriverName);
+
+// A record retired by a free or by a re-initialisation keeps its address out of use for the next
+// kRetiredImageLimit retirements, so an old handle never names a new image; records come from a
+// pool of slots, and a slot handed straight back out would break that.
+TEST(ImageRecords, RetiredAddressesAreNotReusedWithinTheHoldBack) {
+  ASSERT_EQ(StartImageSubSystem(DriverGDI), DriverGDI);
+  std::deque<const void*> order;  // the last kRetiredImageLimit retired addresses, oldest first
+  std::unordered_multiset<const void*> window;
+  auto retired = [&](const void* address) {
+    order.push_back(address);
+    window.insert(address);
+    if (order.size() > kRetiredImageLimit) {
+      window.erase(window.find(order.front()));
+      order.pop_front();
+    }
+  };
+  std::size_t reused = 0;
+  auto create = [&](int side) {
+    BufferImage* img = CreateBufferImage(side, side);
+    if (img && window.count(img)) ++reused;
+    return img;
+  };
+
+  std::vector<BufferImage*> kept;
+  for (int i = 0; i < 8; ++i) kept.push_back(create(4 + i));
+  for (std::size_t i = 0; i < kRetiredImageLimit + 2000; ++i) {
+    if (i == kRetiredImageLimit / 2) {  // the kept images are retired by the re-initialisation
+      ASSERT_EQ(StartImageSubSystem(DriverGDI), DriverGDI);
+      for (BufferImage* img : kept) retired(img);
+      kept.clear();
+    }
+    BufferImage* img = create(1 + int(i % 16));
+    ASSERT_NE(img, nullptr);
+    ASSERT_EQ(FreeBufferImage(img), 1);
+    retired(img);
+  }
+  EXPECT_EQ(reused, 0u);
+}
 
 }  // namespace
 }  // namespace qv
