@@ -4,6 +4,12 @@
 // Each node carries sizes bounding the free leaves below it (FreeBounds, records.h), so the search
 // skips subtrees where nothing can fit. Skipping never changes a placement: a skipped subtree
 // would have been walked without a split and without a result.
+//
+// Bounds only have to cover what is free, never to be exact. Taking a leaf leaves every bound
+// above it covering, so a placement updates nothing above the leaf; a search that walks into a
+// subtree its bounds admitted and finds nothing there tightens them on its way out, so the next
+// search of that size skips it. Freeing a leaf grows what must be covered: that path is refreshed
+// at once.
 #include <algorithm>
 #include <cstdint>
 
@@ -158,6 +164,7 @@ BufferNode* InsertIntoNode(BufferNode* node, std::int32_t w, std::int32_t h) {
   if (node->child1) {
     BufferNode* found = InsertIntoNode(node->child1, w, h);
     if (!found) found = InsertIntoNode(node->child2, w, h);
+    if (!found) Tighten(node);  // admitted, yet nothing fits: the children know better by now
     return found;
   }
   if (node->owner) return nullptr;
@@ -257,7 +264,7 @@ BufferNode* AllocateBufferNode(std::int32_t w, std::int32_t h) {
   }
 
   node->owner = node;
-  RefreshPath(node);
+  Tighten(node);  // the bounds above still cover what is left free (see the top of this file)
   SuperBuffer& buffer = *node->buffer;
   buffer.usedArea += static_cast<float>(std::int64_t{w} * h);
   buffer.percentUsed = static_cast<float>(
