@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "canvas.h"
 #include "pixels/over.h"
@@ -24,6 +25,26 @@ pixman_image_t* SolidAlpha(std::uint8_t alpha) {
   return pixman_image_create_solid_fill(&c);
 }
 
+// Blends `src` over `ours` (row by row, or as one block walking the rows bottom to top when
+// `upwards`) and the same with pixman over `ref`, which must start equal to `ours`; then compares.
+void ExpectSameAsPixman(Canvas& src, Canvas& ours, Canvas& ref, int offset, int width, int height,
+                        std::uint8_t alpha, bool rowByRow, bool upwards, const std::string& where) {
+  if (rowByRow) {
+    for (int y = 0; y < height; ++y)
+      pixels::BlendRowOver(&ours.At(offset, y), &src.At(offset, y), width, alpha);
+  } else {
+    const int first = upwards ? height - 1 : 0;
+    const std::intptr_t sign = upwards ? -1 : 1;
+    pixels::BlendRectOver(&ours.At(offset, first), sign * ours.surface.rowStep, &src.At(offset, first),
+                          sign * src.surface.rowStep, width, height, alpha);
+  }
+  pixman_image_t* mask = alpha == 255 ? nullptr : SolidAlpha(alpha);
+  pixman_image_composite32(PIXMAN_OP_OVER, src.image, mask, ref.image, offset, 0, 0, 0, offset, 0,
+                           width, height);
+  if (mask) pixman_image_unref(mask);
+  ASSERT_EQ(ours.memory, ref.memory) << where << " width " << width << " alpha " << int(alpha);
+}
+
 TEST(OverKernels, EveryTargetMatchesPixmanBitForBit) {
   const std::vector<std::string> targets = pixels::KernelTargets();
   ASSERT_GE(targets.size(), 2u);  // at least one vector target besides the plain loop
@@ -41,19 +62,8 @@ TEST(OverKernels, EveryTargetMatchesPixmanBitForBit) {
       pixeltest::Scribble(src, rng);
       pixeltest::Scribble(ours, rng);
       ref.Load(ours.memory);
-      if (round % 2 == 0) {
-        for (int y = 0; y < height; ++y)
-          pixels::BlendRowOver(&ours.At(offset, y), &src.At(offset, y), width, alpha);
-      } else {  // the block form, walking the rows bottom to top
-        pixels::BlendRectOver(&ours.At(offset, height - 1), -ours.surface.rowStep,
-                              &src.At(offset, height - 1), -src.surface.rowStep, width, height, alpha);
-      }
-      pixman_image_t* mask = alpha == 255 ? nullptr : SolidAlpha(alpha);
-      pixman_image_composite32(PIXMAN_OP_OVER, src.image, mask, ref.image, offset, 0, 0, 0, offset,
-                               0, width, height);
-      if (mask) pixman_image_unref(mask);
-      ASSERT_EQ(ours.memory, ref.memory) << "target " << target << " seed " << seed << " round "
-                                         << round << " width " << width << " alpha " << int(alpha);
+      ASSERT_NO_FATAL_FAILURE(ExpectSameAsPixman(src, ours, ref, offset, width, height, alpha, round % 2 == 0,
+                                                 true, "target " + target + " round " + std::to_string(round)));
     }
   }
 }
@@ -118,19 +128,8 @@ TEST(OverKernels, ZeroRunsInTheSourceMatchPixmanOnEveryTarget) {
         }
       }
       ref.Load(ours.memory);
-      if (round % 2 == 0) {
-        for (int y = 0; y < height; ++y)
-          pixels::BlendRowOver(&ours.At(offset, y), &src.At(offset, y), width, alpha);
-      } else {
-        pixels::BlendRectOver(&ours.At(offset, 0), ours.surface.rowStep, &src.At(offset, 0),
-                              src.surface.rowStep, width, height, alpha);
-      }
-      pixman_image_t* mask = alpha == 255 ? nullptr : SolidAlpha(alpha);
-      pixman_image_composite32(PIXMAN_OP_OVER, src.image, mask, ref.image, offset, 0, 0, 0, offset,
-                               0, width, height);
-      if (mask) pixman_image_unref(mask);
-      ASSERT_EQ(ours.memory, ref.memory) << "target " << target << " seed " << seed << " round "
-                                         << round << " width " << width << " alpha " << int(alpha);
+      ASSERT_NO_FATAL_FAILURE(ExpectSameAsPixman(src, ours, ref, offset, width, height, alpha, round % 2 == 0,
+                                                 false, "target " + target + " round " + std::to_string(round)));
     }
   }
 }
