@@ -125,7 +125,7 @@ bool SameBounds(const FreeBounds& a, const FreeBounds& b) {
   return true;
 }
 
-// After a leaf was taken or freed, the bounds along its path are recomputed from the children.
+// After a leaf was freed, the bounds along its path are recomputed from the children.
 // A node's bounds depend on its children's only, so the walk stops at the first node they leave
 // as it was. (Adding the freed leaf to each ancestor instead would not do: an ancestor that
 // admits the leaf may still not cover a pair its child merged to make room for it.)
