@@ -1,4 +1,5 @@
-# Each folder of sources becomes one static library. A folder sees only its own headers and those of
+# Each folder of sources becomes one static library (the library others link is made of their
+# objects: cmake/library.cmake). A folder sees only its own headers and those of
 # the folders it links: its include root (${QV_INCLUDE_ROOTS}/<folder>) holds a link to that folder
 # alone, and include directories travel with target_link_libraries, so an include of a folder above
 # fails to compile.
@@ -27,9 +28,14 @@ function(qv_component name dir)
     add_library(${name} INTERFACE)
     set(scope INTERFACE)
   endif()
-  target_include_directories(${name} ${scope} $<BUILD_INTERFACE:${root}>
-                             $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/quorvane>)
+  # Every folder sees the public headers (<quorvane/...>), whose declarations carry the export mark.
+  target_include_directories(${name} ${scope} ${root} ${PROJECT_SOURCE_DIR}/include
+                             ${PROJECT_BINARY_DIR}/include)
   target_link_libraries(${name} ${scope} ${arg_LINKS})
+  if(srcs)
+    # Only what the public headers mark is exported from a shared build of the library.
+    set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  endif()
   set_property(GLOBAL APPEND PROPERTY QV_COMPONENTS ${name})
   set_property(GLOBAL PROPERTY QV_FOLDER_${name} ${dir})
 endfunction()

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <quorvane/platform.h>  // RECT and the calls a program of its own may make
+
 #include "kernel/kernel.h"
 
 namespace win {
@@ -43,9 +45,7 @@ constexpr BYTE GetRValue(COLORREF c) { return BYTE(c); }
 constexpr BYTE GetGValue(COLORREF c) { return BYTE(c >> 8); }
 constexpr BYTE GetBValue(COLORREF c) { return BYTE(c >> 16); }
 
-struct RECT {
-  LONG left, top, right, bottom;  // right and bottom exclusive
-};
+// RECT: <quorvane/platform.h>.
 struct POINT {
   LONG x, y;
 };

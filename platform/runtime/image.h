@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include <quorvane/platform.h>  // FreeImage is public
+
 #include "gdi/gdi.h"
 #include "runtime/draw.h"
 

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <quorvane/quorvane.h>  // BorderMargins and the public operations
+
 #include "gdi/gdi.h"
 
 namespace qv {
@@ -38,12 +40,7 @@ struct ProfileEntry {
 //                  column of the top / bottom span;
 //   end margins:   the distance from the far side of the picture to the first line after the
 //                  same span (picture height - end row, picture width - end column).
-struct BorderMargins {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
-};
+// (BorderMargins itself is public: quorvane.h.)
 
 // Piece kinds. 4..6 and 10..12 run along a horizontal edge and carry column profiles; 7..9 and
 // 13..15 run along a vertical edge and carry row profiles. 0 marks an unfilled slot (and the

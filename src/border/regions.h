@@ -7,17 +7,15 @@
 
 #include <cstdint>
 
+#include <quorvane/quorvane.h>  // the combine modes and the public operations
+
 namespace qv {
 
 struct MaskObject;
 struct BorderImage;
 
-// Combine modes of CombineRegion.
-constexpr int32_t RegionAnd = 0;   // intersection
-constexpr int32_t RegionCopy = 1;  // copy of the first source
-constexpr int32_t RegionDiff = 2;  // first source minus the second
-constexpr int32_t RegionOr = 3;    // union
-constexpr int32_t RegionXor = 4;
+// Combine modes of CombineRegion (RegionAnd, RegionCopy, RegionDiff, RegionOr, RegionXor):
+// quorvane.h.
 
 // The rectangle (0, 0, width, height) as a new region; nullptr when a size is 0 or less.
 MaskObject* CreateRegion(int32_t width, int32_t height);

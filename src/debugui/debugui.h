@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cstdint>
+
+#include <quorvane/quorvane.h>  // the public operations
 #include <string>
 
 #include "user/user.h"

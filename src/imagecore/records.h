@@ -14,6 +14,8 @@
 #include <list>
 #include <string>
 
+#include <quorvane/quorvane.h>  // the public operations, flags and records
+
 #include "d2d/d2d.h"        // D2DRef
 #include "gdi/gdi.h"        // HDC, HBITMAP, HRGN, RECT, GdiAlphaBlendProc
 #include "runtime/image.h"  // rt::ImageHandle
@@ -24,12 +26,7 @@
 namespace qv {
 
 // ---------------------------------------------------------------------------------------------
-// Rendering driver
-using RenderingDriver = std::int32_t;
-constexpr RenderingDriver DriverNone = -1;  // set by the application just before it chooses
-constexpr RenderingDriver DriverGDI = 0;
-constexpr RenderingDriver DriverDirect2D = 1;
-
+// Rendering driver (RenderingDriver, DriverNone, DriverGDI, DriverDirect2D: quorvane.h)
 // Direct2D is offered only from this OSVersionCode on.
 constexpr std::int32_t kDirect2DMinVersionCode = 70;
 

@@ -4,26 +4,14 @@
 
 #include <cstdint>
 
+#include <quorvane/quorvane.h>  // the flags, HSVColor, HSLColor
+
 #include "gdi/gdi.h"
 
 namespace qv {
 
-// Flags of CreateAdjustedIcon and CreateColorizedIcon; they combine by OR.
-constexpr int32_t IconGreyscale = 1;   // CreateAdjustedIcon only: grey before the other steps
-constexpr int32_t IconResultIcon = 2;  // return an HICON instead of a 32-bit HBITMAP
-constexpr int32_t IconFreeSource = 4;  // release the source after a successful conversion
-
-struct HSVColor {
-  float hue = 0;         // degrees, 0 <= hue < 360
-  float saturation = 0;  // 0 .. 1
-  float value = 0;       // 0 .. 1
-};
-
-struct HSLColor {
-  float hue = 0;         // degrees
-  float saturation = 0;  // 0 .. 1
-  float lightness = 0;   // 0 .. 1
-};
+// The flags of CreateAdjustedIcon and CreateColorizedIcon (IconGreyscale, IconResultIcon,
+// IconFreeSource; they combine by OR), HSVColor and HSLColor are public: quorvane.h.
 
 // A copy of the icon or bitmap `source` with, per pixel and in this order: grey (IconGreyscale),
 // a tint towards `tint` (RGB, red in the low byte; tintAmount 0 keeps the pixel, 256 gives the

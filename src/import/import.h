@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include <quorvane/quorvane.h>  // flags, CropMargins and the public operations
+
 #include "gdi/gdi.h"
 #include "runtime/image.h"
 
@@ -23,26 +25,9 @@ struct BufferNode;
 // ---------------------------------------------------------------------------------------------
 // [flags and records]
 
-// Load flags; other bits are ignored.
-constexpr int32_t LoadViaIcon = 2;        // decoded pictures take the opacity of alpha-0 pixels
-                                          // from an icon mask made through an image list
-constexpr int32_t LoadStraightAlpha = 8;  // store pixels as they are, not premultiplied
-
-// Crop sides; they combine by OR. Only the lowest byte of the argument counts, and a lowest byte
-// of 0 means all four sides.
-constexpr int32_t CropLeft = 1;
-constexpr int32_t CropTop = 2;
-constexpr int32_t CropRight = 4;
-constexpr int32_t CropBottom = 8;
-
-// What CropBufferImage cut off: columns at the left, rows at the top, columns at the right, rows
-// at the bottom. Laid out as four consecutive int32 values.
-struct CropMargins {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
-};
+// Load flags (LoadViaIcon, LoadStraightAlpha; other bits are ignored), crop sides (CropLeft,
+// CropTop, CropRight, CropBottom; only the lowest byte counts, and 0 there means all four sides)
+// and CropMargins are public: quorvane.h.
 
 // ---------------------------------------------------------------------------------------------
 // [loading]

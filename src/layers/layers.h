@@ -6,14 +6,15 @@
 
 #include <cstdint>
 
+#include <quorvane/quorvane.h>  // AllImageLayers, AllBorderLayers and the public operations
+
 namespace qv {
 
 struct BufferImage;
 struct BorderImage;
 
-// Pass as the layer to remove every layer of that kind; nullptr removes the newest one.
-inline BufferImage* const AllImageLayers = reinterpret_cast<BufferImage*>(intptr_t{-1});
-inline BorderImage* const AllBorderLayers = reinterpret_cast<BorderImage*>(intptr_t{-1});
+// AllImageLayers and AllBorderLayers, passed as the layer, remove every layer of that kind;
+// nullptr removes the newest one (quorvane.h).
 
 // Adds `layer` over `base` at (x, y), or moves it there when it is already a layer of `base`
 // (its size is read again). nullptr removes the newest image layer, AllImageLayers every image

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include <quorvane/quorvane.h>  // the public operations
+
 #include "imagecore/records.h"
 
 namespace qv {
