@@ -1,6 +1,7 @@
 #include "border/border_state.h"
 
 #include "imagecore/imagecore.h"
+#include "imagecore/stop.h"
 
 namespace qv {
 
@@ -22,6 +23,9 @@ void RetireBorders(std::list<BorderImage>& borders) {
 BorderState& GetBorderState() {
   static BorderState state;
   static std::uint64_t madeAt = 0;
+  // A stop lets go of the borders at once rather than at the next use.
+  static const bool hooked = (AddStopHook([] { GetBorderState(); }, false), true);
+  (void)hooked;
   if (madeAt != imageSubSystem.starts) {
     RetireBorders(state.borderImages);
     // A new start freed every image: the scratch images and the pieces' images are gone.

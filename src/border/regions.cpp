@@ -8,12 +8,13 @@
 #include "border/regions.h"
 #include "gdi/dib.h"
 #include "imagecore/imagecore.h"
+#include "imagecore/stop.h"
 #include "transfer/transfer.h"
 
 namespace qv {
 namespace {
 
-bool RegionsAvailable() { return imageSubSystem.driver == DriverGDI; }
+bool RegionsAvailable() { return ImageSubSystemRunning() && imageSubSystem.driver == DriverGDI; }
 
 // The HRGN of a live region object, or nullptr for anything else (checked against `masks`).
 win::HRGN RegionOf(const MaskObject* object) {

@@ -6,6 +6,7 @@
 
 #include "debugui/debugui.h"
 #include "imagecore/imagecore.h"
+#include "imagecore/stop.h"
 #include "runtime/window.h"
 
 namespace qv {
@@ -111,6 +112,10 @@ void SuperBufferDebugThread() {
 }
 
 int32_t ShowSuperBufferDebugUI() {
+  if (!ImageSubSystemRunning()) return 0;
+  // A stop closes the windows and ends their thread before it frees what they show.
+  static const bool hooked = (AddStopHook(&CloseSuperBufferDebugUI, true), true);
+  (void)hooked;
   std::lock_guard<std::mutex> lock(threadMutex);
   // A thread just started has no window yet; a second click then must not start another pair.
   if (opening.load()) return 0;

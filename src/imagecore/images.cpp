@@ -1,6 +1,7 @@
 // BufferImage handles: creation, freeing, clearing and single-pixel reads.
 #include "imagecore/imagecore.h"
 #include "imagecore/imagecore_internal.h"
+#include "imagecore/stop.h"
 #include "imagecore/surface.h"
 #include "user/icons.h"  // DestroyIcon
 
@@ -15,6 +16,8 @@ bool IsBufferImage(const void* handle) {
 BufferImage* CreateBufferImage(std::int32_t width, std::int32_t height) {
   if (width <= 0 || height <= 0) return nullptr;
   SuperBufferLock lock;
+  // Before start-up there is no lock to hold, and after a stop nothing may be made.
+  if (!ImageSubSystemRunning()) return nullptr;
   BufferNode* node = AllocateBufferNode(width, height);
   if (!node) return nullptr;
   BufferImage& image = AddImageRecord();

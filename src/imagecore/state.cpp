@@ -1,6 +1,7 @@
 // The global state, driver choice, initialisation, drawing batches and start-up.
 #include "imagecore/imagecore.h"
 #include "imagecore/imagecore_internal.h"
+#include "imagecore/stop.h"
 #include "imagecore/surface.h"
 
 namespace qv {
@@ -15,8 +16,6 @@ void ReleaseMaskObject(const MaskObject& mask) {
   if (mask.target) _D2D_Release(mask.target);
   if (mask.region) win::DeleteObject(mask.region);
 }
-
-bool direct2DStarted = false;
 
 }  // namespace
 
@@ -60,6 +59,7 @@ std::int32_t InitImageSubSystem() {
   s.debugSelectedIndex = 0;
 
   if (SuperBuffer* first = CreateSuperBuffer(128, 128)) first->enabled = 1;
+  MarkImageSubSystemRunning();
   return 0;
 }
 
