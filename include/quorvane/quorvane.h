@@ -260,6 +260,21 @@ QV_API std::int32_t FreeRegion(MaskObject* region);
 // Always 0.
 QV_API std::int32_t ShowSuperBufferDebugUI();
 
+// What the debug list shows of one SuperBuffer, for programs that report or save them.
+struct SuperBufferInfo {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  float percentUsed = 0;    // of its area ever handed out; freeing does not lower it
+  std::int32_t images = 0;  // live images placed in it, the library's own included
+  std::int32_t enabled = 0; // 0: no new image is placed in it
+};
+// The number of SuperBuffers, oldest first; 0 when the library is not running.
+QV_API std::int32_t GetSuperBufferCount();
+// 1 after filling `info` for the SuperBuffer at `index`; 0 for an index out of range or no info.
+QV_API std::int32_t GetSuperBufferInfo(std::int32_t index, SuperBufferInfo* info);
+// Writes the whole SuperBuffer at `index` as SaveBufferImage writes an image. 1 on success.
+QV_API std::int32_t SaveSuperBuffer(std::int32_t index, const std::string& fileName);
+
 // ---------------------------------------------------------------------------------------------
 // Pixels in and out
 // A new image from 32-bit BGRA rows, top-down, `stride` bytes apart (at least width x 4). The

@@ -17,6 +17,7 @@
 #include "gdi/dib.h"
 #include "imagecore/imagecore.h"
 #include "imagecore/stop.h"
+#include "imagecore/surface.h"
 #include "import/import.h"
 #include "import/import_internal.h"
 #include "runtime/picture_file.h"
@@ -54,16 +55,28 @@ void UnpremultiplyRow(std::uint8_t* bgra, std::int32_t width) {
   }
 }
 
-// The image's stored pixels as top-down BGRA rows of width x 4 bytes; false when they cannot be
-// read. The caller holds the image's ImageCall.
-bool ReadStoredPixels(BufferImage* image, std::uint8_t* out) {
-  win::HBITMAP bitmap = BufferImageToBitmap(image);
+
+// Reads a 32-bit bitmap as top-down BGRA rows of width x 4 bytes and deletes it.
+bool ReadTopDown(win::HBITMAP bitmap, std::int32_t width, std::int32_t height, std::uint8_t* out) {
   if (!bitmap) return false;
-  win::BITMAPINFO info = win::DIBInfo(image->width, image->height, 32, true);
-  const int lines = win::GetDIBits(nullptr, bitmap, 0, win::UINT(image->height), out, &info,
+  win::BITMAPINFO info = win::DIBInfo(width, height, 32, true);
+  const int lines = win::GetDIBits(nullptr, bitmap, 0, win::UINT(height), out, &info,
                                    win::DIB_RGB_COLORS);
   win::DeleteObject(bitmap);
-  return lines == image->height;
+  return lines == height;
+}
+
+// The SuperBuffer at `index` (oldest first) while the subsystem runs; nullptr otherwise. The
+// caller holds SuperBufferLock.
+const SuperBuffer* SuperBufferAt(std::int32_t index) {
+  if (!ImageSubSystemRunning() || index < 0) return nullptr;
+  for (const SuperBuffer& buffer : imageSubSystem.superBuffers)
+    if (index-- == 0) return &buffer;
+  return nullptr;
+}
+
+bool UsableFileName(const std::string& name) {
+  return !name.empty() && name.find('\0') == std::string::npos;
 }
 
 std::unique_ptr<std::uint8_t[]> PixelMemory(std::int32_t width, std::int32_t height) {
@@ -75,8 +88,9 @@ std::unique_ptr<std::uint8_t[]> PixelMemory(std::int32_t width, std::int32_t hei
 // `path` holds either its old content or the complete new one.
 bool WriteFileWhole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   static std::atomic<unsigned> counter{0};
-  const std::string temp = path + ".part-" + std::to_string(::getpid()) + "-" +
-                           std::to_string(counter.fetch_add(1));
+  std::string temp = path;
+  temp.append(".part-").append(std::to_string(::getpid()));
+  temp.append("-").append(std::to_string(counter.fetch_add(1)));
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   std::size_t done = 0;
@@ -95,6 +109,18 @@ bool WriteFileWhole(const std::string& path, const std::vector<std::uint8_t>& by
   if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
   if (!ok) ::unlink(temp.c_str());
   return ok;
+}
+
+// Encodes straight top-down BGRA rows as a PNG and writes it under `fileName`.
+bool SaveStraightPixels(const std::uint8_t* bgra, std::int32_t width, std::int32_t height,
+                        const std::string& fileName) {
+  try {
+    std::vector<std::uint8_t> png;
+    if (!rt::EncodePng(width, height, bgra, png, rt::PixelOrder::BGRA)) return false;
+    return WriteFileWhole(rt::ResolvePath(fileName), png);
+  } catch (...) {  // memory for the encoded file or the name
+    return false;
+  }
 }
 
 }  // namespace
@@ -131,7 +157,7 @@ std::int32_t ReadBufferImagePixels(BufferImage* image, void* pixels, std::int32_
   const std::int32_t width = image->width, height = image->height;
   // Read whole first, so that a failed read writes nothing into the caller's memory.
   std::unique_ptr<std::uint8_t[]> stored = PixelMemory(width, height);
-  if (!stored || !ReadStoredPixels(image, stored.get())) return 0;
+  if (!stored || !ReadTopDown(BufferImageToBitmap(image), width, height, stored.get())) return 0;
   const std::size_t row = std::size_t(width) * 4;
   auto* out = static_cast<std::uint8_t*>(pixels);
   for (std::int32_t y = 0; y < height; ++y) {
@@ -143,7 +169,7 @@ std::int32_t ReadBufferImagePixels(BufferImage* image, void* pixels, std::int32_
 }
 
 std::int32_t SaveBufferImage(BufferImage* image, const std::string& fileName) {
-  if (fileName.empty() || fileName.find('\0') != std::string::npos) return 0;
+  if (!UsableFileName(fileName)) return 0;
   std::int32_t width = 0, height = 0;
   std::unique_ptr<std::uint8_t[]> straight;
   {
@@ -156,13 +182,49 @@ std::int32_t SaveBufferImage(BufferImage* image, const std::string& fileName) {
       return 0;
   }
   // Encoding and writing need no lock: the pixels are this call's own copy.
-  try {
-    std::vector<std::uint8_t> png;
-    if (!rt::EncodePng(width, height, straight.get(), png, rt::PixelOrder::BGRA)) return 0;
-    return WriteFileWhole(rt::ResolvePath(fileName), png) ? 1 : 0;
-  } catch (...) {  // memory for the encoded file or the name
-    return 0;
+  return SaveStraightPixels(straight.get(), width, height, fileName) ? 1 : 0;
+}
+
+std::int32_t GetSuperBufferCount() {
+  SuperBufferLock lock;
+  if (!ImageSubSystemRunning()) return 0;
+  return std::int32_t(imageSubSystem.superBuffers.size());
+}
+
+std::int32_t GetSuperBufferInfo(std::int32_t index, SuperBufferInfo* info) {
+  if (!info) return 0;
+  SuperBufferLock lock;
+  const SuperBuffer* buffer = SuperBufferAt(index);
+  if (!buffer) return 0;
+  SuperBufferInfo out;
+  out.width = buffer->width;
+  out.height = buffer->height;
+  out.percentUsed = buffer->percentUsed;
+  out.enabled = buffer->enabled;
+  for (const BufferImage& image : imageSubSystem.bufferImages)
+    if (image.node && image.node->buffer == buffer) ++out.images;
+  *info = out;
+  return 1;
+}
+
+std::int32_t SaveSuperBuffer(std::int32_t index, const std::string& fileName) {
+  if (!UsableFileName(fileName)) return 0;
+  std::int32_t width = 0, height = 0;
+  std::unique_ptr<std::uint8_t[]> straight;
+  {
+    SuperBufferLock lock;
+    const SuperBuffer* buffer = SuperBufferAt(index);
+    if (!buffer) return 0;
+    width = buffer->width;
+    height = buffer->height;
+    straight = PixelMemory(width, height);
+    if (!straight) return 0;
+    win::HBITMAP bitmap = SurfaceOf(*buffer).ReadBitmap(*buffer, geo::Rect(0, 0, width, height));
+    if (!ReadTopDown(bitmap, width, height, straight.get())) return 0;
   }
+  for (std::int32_t y = 0; y < height; ++y)
+    UnpremultiplyRow(straight.get() + std::size_t(y) * std::size_t(width) * 4, width);
+  return SaveStraightPixels(straight.get(), width, height, fileName) ? 1 : 0;
 }
 
 }  // namespace qv

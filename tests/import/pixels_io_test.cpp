@@ -1,6 +1,7 @@
 // Pixels in and out in the caller's memory, and images saved as PNG files, under both drivers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -166,6 +167,42 @@ TEST_P(PixelsIOTest, FailedSaveLeavesNoFileAndKeepsWhatWasThere) {
   EXPECT_EQ((std::vector<uint8_t>{std::istreambuf_iterator<char>(file), {}}), (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / "taken"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2);
+}
+
+TEST_P(PixelsIOTest, SuperBuffersAreReportedAndSavedWhole) {
+  TempFolder folder;
+  const TestPicture stored = PremultipliedPicture(RandomPicture(10, 6, 5));
+  const std::vector<uint8_t> in = ToBgra(stored, 40);
+  BufferImage* image = CreateBufferImageFromPixels(10, 6, in.data(), 40, 0);
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(GetSuperBufferCount(), int32_t(imageSubSystem.superBuffers.size()));
+  const SuperBuffer& buffer = *image->node->buffer;
+  const int32_t index = int32_t(std::distance(
+      imageSubSystem.superBuffers.begin(),
+      std::find_if(imageSubSystem.superBuffers.begin(), imageSubSystem.superBuffers.end(),
+                   [&](const SuperBuffer& b) { return &b == &buffer; })));
+
+  SuperBufferInfo info;
+  ASSERT_EQ(GetSuperBufferInfo(index, &info), 1);
+  EXPECT_EQ(info.width, buffer.width);
+  EXPECT_EQ(info.height, buffer.height);
+  EXPECT_EQ(info.images, 1);
+  EXPECT_FLOAT_EQ(info.percentUsed, buffer.percentUsed);
+  EXPECT_EQ(GetSuperBufferInfo(GetSuperBufferCount(), &info), 0);
+  EXPECT_EQ(GetSuperBufferInfo(-1, &info), 0);
+  EXPECT_EQ(GetSuperBufferInfo(index, nullptr), 0);
+
+  const int32_t savedWidth = buffer.width, savedHeight = buffer.height;  // loading may grow it
+  ASSERT_EQ(SaveSuperBuffer(index, folder.File("buffer.png")), 1);
+  EXPECT_EQ(SaveSuperBuffer(GetSuperBufferCount(), folder.File("none.png")), 0);
+  BufferImage* whole = LoadBufferImage(folder.File("buffer.png"), 0, 0, 0);
+  ASSERT_NE(whole, nullptr);
+  ASSERT_EQ(BufferImageWidth(whole), savedWidth);
+  ASSERT_EQ(BufferImageHeight(whole), savedHeight);
+  const win::RECT r = image->node->rect;
+  for (int32_t y = 0; y < 6; ++y)
+    for (int32_t x = 0; x < 10; ++x)
+      EXPECT_EQ(GetBufferImagePixel(whole, r.left + x, r.top + y), stored.At(x, y)) << x << "," << y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, PixelsIOTest, ::testing::Values(DriverGDI, DriverDirect2D),
