@@ -1,27 +1,49 @@
-// A program of another project: it builds against the library as an outsider would and checks that
-// one image makes the round trip from the allocator to a bitmap.
+// A program of another project: it builds against the library as an outsider would, with
+// <quorvane/quorvane.h> alone, and checks that pixels make the round trip through an image and
+// that the image can be saved.
+//   consumer OUT.png
+#include <quorvane/quorvane.h>
+
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
-#include <quorvane.h>
+static_assert(QUORVANE_VERSION_MAJOR == 0 && QUORVANE_VERSION_MINOR == 1, "version 0.1");
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  if (qv::CreateBufferImage(4, 3) != nullptr) {
+    std::puts("an image before start-up");
+    return 1;
+  }
   qv::StartImageSubSystem(qv::DriverGDI);
-  qv::BufferImage* image = qv::CreateBufferImage(4, 3);
-  if (!image) {
-    std::puts("no image");
+
+  // 4 x 3 pixels, premultiplied BGRA, rows 20 bytes apart (4 bytes of padding).
+  std::vector<std::uint8_t> in(20 * 3, 0);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) {
+      std::uint8_t* p = &in[y * 20 + x * 4];
+      p[0] = std::uint8_t(x * 40), p[1] = std::uint8_t(y * 60), p[2] = 200, p[3] = 255;
+    }
+  qv::BufferImage* image = qv::CreateBufferImageFromPixels(4, 3, in.data(), 20, 0);
+  std::vector<std::uint8_t> out(20 * 3, 0);
+  if (!image || qv::ReadBufferImagePixels(image, out.data(), 20, 0) != 1 || out != in) {
+    std::puts("the pixels did not come back");
     return 1;
   }
-  qv::FillBufferImageRect(image, 0, 0, -1, -1, 0xFF0000FFu);  // opaque red
-  win::HBITMAP bitmap = qv::BufferImageToBitmap(image);
-  win::BITMAP bm{};
-  if (!bitmap || !win::GetObjectA(bitmap, sizeof bm, &bm) || bm.bmWidth != 4 || bm.bmHeight != 3) {
-    std::puts("no bitmap of the image's size");
+  if (qv::GetBufferImagePixel(image, 1, 2) != 0xFF2878C8u) {  // red 200, green 120, blue 40
+    std::puts("wrong pixel");
     return 1;
   }
-  const auto* pixel = static_cast<const unsigned char*>(bm.bmBits);  // B, G, R, A
-  const bool red = pixel && pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 255 && pixel[3] == 255;
-  win::DeleteObject(bitmap);
-  qv::FreeBufferImage(image);
-  std::puts(red ? "ok" : "wrong pixel");
-  return red ? 0 : 1;
+  if (qv::SaveBufferImage(image, argv[1]) != 1) {
+    std::puts("not saved");
+    return 1;
+  }
+  if (qv::StopImageSubSystem() != 1 || qv::BufferImageWidth(image) != 0) {
+    std::puts("the stop left the image alive");
+    return 1;
+  }
+  std::puts("ok");
+  return 0;
 }
