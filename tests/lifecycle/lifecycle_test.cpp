@@ -92,6 +92,10 @@ void ExpectEverythingRefused() {
   EXPECT_EQ(qv::LoadBufferImage("examples/data/missing.png", 0, 0, 0), nullptr);
   EXPECT_EQ(qv::CreateRegion(10, 10), nullptr);
   EXPECT_EQ(qv::ShowSuperBufferDebugUI(), 0);
+  EXPECT_EQ(qv::GetSuperBufferCount(), 0);
+  qv::SuperBufferInfo info;
+  EXPECT_EQ(qv::GetSuperBufferInfo(0, &info), 0);
+  EXPECT_EQ(qv::SaveSuperBuffer(0, "never-written.png"), 0);
   EXPECT_EQ(qv::StopImageSubSystem(), 0);
 }
 
@@ -108,6 +112,8 @@ TEST_P(Lifecycle, CallsBeforeStartUpFailCleanly) {
   EXPECT_TRUE(qv::imageSubSystem.bufferImages.empty());
   EXPECT_EQ(qv::StartImageSubSystem(GetParam()), GetParam());
   EXPECT_NE(qv::CreateBufferImage(10, 10), nullptr);
+  // Run in one process with other cases, the next one finds the library down again.
+  EXPECT_EQ(qv::StopImageSubSystem(), 1);
 }
 
 TEST_P(Lifecycle, StopFreesEverythingAndTheNextStartWorks) {
