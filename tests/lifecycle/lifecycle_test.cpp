@@ -93,6 +93,7 @@ void ExpectEverythingRefused() {
   EXPECT_EQ(qv::CreateRegion(10, 10), nullptr);
   EXPECT_EQ(qv::ShowSuperBufferDebugUI(), 0);
   EXPECT_EQ(qv::GetSuperBufferCount(), 0);
+  EXPECT_EQ(qv::GetRenderingDriver(), 0);  // the zeroed state of a fresh process
   qv::SuperBufferInfo info;
   EXPECT_EQ(qv::GetSuperBufferInfo(0, &info), 0);
   EXPECT_EQ(qv::SaveSuperBuffer(0, "never-written.png"), 0);
