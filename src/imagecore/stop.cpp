@@ -88,7 +88,7 @@ std::int32_t StopImageSubSystem() {
     s.gdi32 = nullptr;
     s.gdiAlphaBlend = nullptr;
     s.batchDepth = 0;
-    s.driver = ImageSubSystem{}.driver;  // as in a fresh process
+    s.driver = DriverGDI;  // the zeroed state of a fresh process
     s.debugSelectedIndex = 0;
   }
   // The lock itself stays: another thread may be about to take it, and the next start reuses it.
