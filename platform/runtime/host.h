@@ -47,6 +47,9 @@ void ReportWindowGeometry(win::HWND hwnd, int frameX, int frameY, int frameW, in
 // The real pointer position and screen size.
 void ReportCursorPos(int x, int y);
 void ReportScreenSize(int width, int height);
+// The same, with the part of it windows may take (the screen less panels and docks), all in the
+// host's own coordinates (logical pixels under a scaled desktop).
+void ReportScreenGeometry(int width, int height, int workX, int workY, int workW, int workH);
 
 // How RunWithHost starts a display host, and how the host choice (host_choice.h) learns whether it
 // can open its display: both set by UseQtHost(). The runner runs the program to its end and stores

@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "runtime/qt/window_manager_hints.h"
@@ -341,7 +342,11 @@ void HostWindow::paintEvent(QPaintEvent*) {
       QImage::Format_RGB32,
       [](void* held) { delete static_cast<std::shared_ptr<const detail::SurfaceFrame>*>(held); },
       keep);
-  p.drawImage(0, 0, image);
+  // On a scaled desktop the frame is drawn at the device pixel ratio: at a whole ratio (2x) every
+  // pixel becomes a sharp block, at a fractional one (1.5x) smoothing hides uneven pixel widths.
+  const qreal ratio = devicePixelRatioF();
+  p.setRenderHint(QPainter::SmoothPixmapTransform, ratio != std::floor(ratio));
+  p.drawImage(QRectF(0, 0, frame->width, frame->height), image);
   if (shown_->presentedVersion.exchange(version) != version) shown_->presented.fetch_add(1);
 }
 
