@@ -116,7 +116,11 @@ TEST(DemoProgram, EndsByItselfWhateverTheDisplaySays) {
     EXPECT_EQ(o.exitCode, 0) << o.err;
     EXPECT_EQ(CountLinesWith(o.err, "cannot open X display \":987\""), c.notice ? 1 : 0) << o.err;
     EXPECT_NE(o.out.find("snapshots written"), std::string::npos) << o.out;
-    EXPECT_TRUE(fs::exists(o.folder / "snapshots" / "window-0.png"));
+    for (const char* name : {"main.png", "main-mouse-400.png", "settings.png", "superbuffer-list.png",
+                             "superbuffer-dump.png"})
+      EXPECT_TRUE(fs::exists(o.folder / "snapshots" / name)) << name;
+    for (const auto& entry : fs::directory_iterator(o.folder / "snapshots"))
+      EXPECT_EQ(entry.path().filename().string().rfind("window-", 0), std::string::npos) << entry.path();
     EXPECT_EQ(fs::exists(o.folder / "snapshots" / "driver-dialog.png"), c.dialog);
     fs::remove_all(o.folder);
   }
