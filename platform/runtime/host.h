@@ -34,7 +34,7 @@ class WindowHost {
   // took them; the runtime calls this only when they were 0, so one update per window is queued.
   virtual void WindowChanged(win::HWND hwnd, std::shared_ptr<std::atomic<int>> pending) = 0;
   // The program moved the mouse (SetCursorPos). Same rules as WindowChanged.
-  virtual void CursorMoved(int x, int y) {}
+  virtual void CursorMoved(int /*x*/, int /*y*/) {}
 };
 
 // Installs (or with nullptr removes) the host. Existing windows are announced to it.

@@ -179,7 +179,7 @@ TEST(DecodePng, MalformedFilesGiveNone) {
       {"signature only", [](Bytes& b) { b.resize(8); }},
       {"cut inside IHDR", [](Bytes& b) { b.resize(20); }},
       {"cut half-way through the pixels", [&](Bytes& b) { b.resize(idat + 8 + (b.size() - idat) / 2); }},
-      {"no IEND", [](Bytes& b) { b.resize(b.size() - 12); }},
+      {"no IEND", [](Bytes& b) { b.erase(b.end() - 12, b.end()); }},
       {"corrupt pixel data", [&](Bytes& b) { for (size_t i = idat + 20; i < idat + 60; ++i) b[i] ^= 0x5A; }},
       {"claims 100000 x 100000", [&](Bytes& b) { setSize(b, 100000, 100000); }},
       {"claims 16384 x 16384 from a small file", [&](Bytes& b) { setSize(b, 16384, 16384); }},
