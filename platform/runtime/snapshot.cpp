@@ -4,6 +4,7 @@
 #include "runtime/snapshot.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "gdi/dib.h"
@@ -47,6 +48,16 @@ class Painter {
     Fill(l, t, l + 1, b, tl);
     Fill(l, b - 1, r, b, br);
     Fill(r - 1, t, r, b, br);
+  }
+  // A filled disc of diameter `d` in the square at (x, y), one span per row.
+  void Disc(int x, int y, int d, win::COLORREF c) {
+    const double r = d / 2.0;
+    for (int row = 0; row < d; ++row) {
+      const double dy = row + 0.5 - r;
+      const int half = std::min(int(std::lround(std::sqrt(std::max(r * r - dy * dy, 0.0)) - 0.5 * (d % 2))), d / 2);
+      const int mid = x + d / 2;
+      Fill(mid - half, y + row, mid + half + d % 2, y + row + 1, c);
+    }
   }
   // Text with its line's top-left at (x, y), clipped to `clip`.
   void Text(int x, int y, const std::string& s, win::COLORREF c, const win::RECT& clip) {
@@ -92,10 +103,11 @@ void DrawGadget(Painter& p, const GadgetRec& g) {
       p.Text(l, t, g.text, ink, box);  // labels sit at their box's top, as the host aligns them
       break;
     case GadgetOption: {
+      // A round mark, as the host's radio buttons have: a grey ring, white inside, a dot when selected.
       const int d = kOptionMark - 2, oy = t + (g.height - d) / 2;
-      p.Fill(l + 1, oy, l + 1 + d, oy + d, kWhite);
-      p.Frame(l + 1, oy, l + 1 + d, oy + d, kShadow, kShadow);
-      if (g.state) p.Fill(l + 4, oy + 3, l + d - 2, oy + d - 3, ink);
+      p.Disc(l + 1, oy, d, kShadow);
+      p.Disc(l + 2, oy + 1, d - 2, kWhite);
+      if (g.state) p.Disc(l + 4, oy + 3, d - 6, ink);
       p.Text(l + kOptionMark + kOptionSpacing, midY, g.text, ink, box);
       break;
     }
