@@ -50,6 +50,10 @@ function(qv_test_folder folder)
   add_executable(test_${folder} ${srcs} ${arg_EXTRA_SOURCES})
   target_link_libraries(test_${folder} PRIVATE ${arg_UNPARSED_ARGUMENTS} GTest::gtest_main GTest::gmock)
   target_include_directories(test_${folder} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  # Temporary files go to a folder of the build's own, which the last test finds empty again.
+  if(QV_TEST_ENV_COMMAND)
+    set_target_properties(test_${folder} PROPERTIES CROSSCOMPILING_EMULATOR "${QV_TEST_ENV_COMMAND}")
+  endif()
   gtest_discover_tests(test_${folder} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" FIXTURES_REQUIRED qv_temp_dir)
 endfunction()

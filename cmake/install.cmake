@@ -32,7 +32,7 @@ install(FILES ${PROJECT_BINARY_DIR}/QuorvaneConfig.cmake ${PROJECT_BINARY_DIR}/Q
 
 # pkg-config: what only a static link needs goes under the private fields (`pkg-config --static`).
 if(QV_STATIC)
-  set(QV_PC_REQUIRES_PRIVATE "Requires.private: pixman-1 libhwy libpng libjpeg zlib")
+  set(QV_PC_REQUIRES_PRIVATE "Requires.private: pixman-1 libhwy libpng libjpeg zlib freetype2")
   set(QV_PC_LIBS_PRIVATE "Libs.private: -pthread -lstdc++ -lm")
 else()
   set(QV_PC_REQUIRES_PRIVATE "")

@@ -154,11 +154,19 @@ void ReportWindowGeometry(win::HWND hwnd, int frameX, int frameY, int frameW, in
 
 void ReportCursorPos(int x, int y) { InjectMouseMove(x, y); }
 
-void ReportScreenSize(int width, int height) {
+void ReportScreenSize(int width, int height) { ReportScreenGeometry(width, height, 0, 0, width, height); }
+
+void ReportScreenGeometry(int width, int height, int workX, int workY, int workW, int workH) {
   if (width < 1 || height < 1) return;
+  if (workW < 1 || workH < 1) workX = 0, workY = 0, workW = width, workH = height;
   std::lock_guard<std::mutex> lock(GetState().mutex);
-  GetState().screenW = width;
-  GetState().screenH = height;
+  State& s = GetState();
+  s.screenW = width;
+  s.screenH = height;
+  s.workX = workX;
+  s.workY = workY;
+  s.workW = workW;
+  s.workH = workH;
 }
 
 }  // namespace detail

@@ -34,7 +34,7 @@ class WindowHost {
   // took them; the runtime calls this only when they were 0, so one update per window is queued.
   virtual void WindowChanged(win::HWND hwnd, std::shared_ptr<std::atomic<int>> pending) = 0;
   // The program moved the mouse (SetCursorPos). Same rules as WindowChanged.
-  virtual void CursorMoved(int x, int y) {}
+  virtual void CursorMoved(int /*x*/, int /*y*/) {}
 };
 
 // Installs (or with nullptr removes) the host. Existing windows are announced to it.
@@ -47,6 +47,9 @@ void ReportWindowGeometry(win::HWND hwnd, int frameX, int frameY, int frameW, in
 // The real pointer position and screen size.
 void ReportCursorPos(int x, int y);
 void ReportScreenSize(int width, int height);
+// The same, with the part of it windows may take (the screen less panels and docks), all in the
+// host's own coordinates (logical pixels under a scaled desktop).
+void ReportScreenGeometry(int width, int height, int workX, int workY, int workW, int workH);
 
 // How RunWithHost starts a display host, and how the host choice (host_choice.h) learns whether it
 // can open its display: both set by UseQtHost(). The runner runs the program to its end and stores

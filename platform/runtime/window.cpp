@@ -38,10 +38,16 @@ int OpenWindow(int window, int x, int y, int width, int height, const std::strin
   w->flags = flags;
   SetDecoration(*w);
   if (!MakeSurface(*w, width, height)) return -1;
+  const int frameW = width + w->frameExtraW, frameH = height + w->frameExtraH;
   if (flags & WindowCentered) {
-    x = (s.screenW - (width + w->frameExtraW)) / 2;
-    y = (s.screenH - (height + w->frameExtraH)) / 2;
+    x = s.workX + (s.workW - frameW) / 2;
+    y = s.workY + (s.workH - frameH) / 2;
   }
+  // A window opens on the screen: where it does not fit (a scaled desktop, a small screen) it
+  // is moved in from the right and bottom, and a window larger than the work area keeps its
+  // title bar and left edge in view.
+  x = std::max(s.workX, std::min(x, s.workX + s.workW - frameW));
+  y = std::max(s.workY, std::min(y, s.workY + s.workH - frameH));
   w->frameX = x;
   w->frameY = y;
   if (window == AnyNumber) {

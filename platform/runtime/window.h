@@ -36,6 +36,7 @@ enum WindowFlags : uint32_t {
   WindowMaximizeBox = 0x0008,
   WindowSizingBorder = 0x0010, // the user may resize the window
   WindowCentered = 0x0020,     // the frame is centred on the screen; x and y are ignored
+  WindowEscapeCloses = 0x0040, // Escape asks to close the window, as its close box does
 };
 
 // Opens a window with a client area of `width` x `height` whose frame's top-left corner is at screen
@@ -129,6 +130,7 @@ enum GadgetFlags : uint32_t {
   ListFullRowSelect = 0x0010,      // ListIconGadget: the whole row shows selected
   ListAlwaysShowSelection = 0x0020,// ListIconGadget: the selection shows without focus too
   ListSingleSelect = 0x0040,       // ListIconGadget: one row at a time (always so here)
+  ButtonDefault = 0x0100,          // ButtonGadget: Return anywhere in its window presses it
 };
 
 enum GadgetKind : int {

@@ -193,6 +193,8 @@ struct State {
   int nextAnyStatusBar = 0x10000;
   int cursorX = 0, cursorY = 0;
   int screenW = kHeadlessScreenWidth, screenH = kHeadlessScreenHeight;
+  // The part of the screen windows may take (without panels and docks); windows open inside it.
+  int workX = 0, workY = 0, workW = kHeadlessScreenWidth, workH = kHeadlessScreenHeight;
   WindowHost* host = nullptr;
 };
 

@@ -88,7 +88,7 @@ int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask) {
   }
 }
 
-HICON ImageList_GetIcon(HIMAGELIST list, int index, UINT flags) {
+HICON ImageList_GetIcon(HIMAGELIST list, int index, UINT /*flags*/) {
   ImageListObject* object = Lookup(list);
   if (!object || index < 0 || size_t(index) >= object->images.size()) return nullptr;
   IconPixels p = object->images[size_t(index)];

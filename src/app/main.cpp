@@ -1,6 +1,6 @@
 // quorvane-demo: with a display the real windows open under Qt; without one (or when Qt cannot open
 // it) the demo plays a short scripted session on the headless host and leaves PNG snapshots of its
-// windows. `--driver gdi|direct2d` skips the driver dialog.
+// windows. `--driver gdi|direct2d` skips the driver dialog; `--help` and `--version` only print.
 #include <cstdio>
 #include <string>
 
@@ -25,6 +25,11 @@ int main(int argc, char** argv) {
   if (!qv::ParseDemoCommandLine(argc, argv, options, error)) {
     std::fprintf(stderr, "quorvane-demo: %s\n", error.c_str());
     return 2;
+  }
+  // Before any host is chosen: asking for help must neither open windows nor write snapshots.
+  if (options.help || options.version) {
+    std::fputs((options.help ? qv::DemoHelpText() : qv::DemoVersionText()).c_str(), stdout);
+    return 0;
   }
   commandLineDriver = options.driver;
 #ifdef QV_HAVE_QT

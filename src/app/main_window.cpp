@@ -31,8 +31,8 @@ void ComposeDemoFrame(int mouseX, int mouseY) {
   EndBufferDraw();
 }
 
-win::LRESULT MainWindowCallback(win::HWND window, win::UINT message, win::WPARAM wParam,
-                                win::LPARAM lParam) {
+win::LRESULT MainWindowCallback(win::HWND window, win::UINT message, win::WPARAM /*wParam*/,
+                                win::LPARAM /*lParam*/) {
   if (message == win::WM_ERASEBKGND) return 1;
   if (message != win::WM_PAINT) return rt::ProcessDefault;
 

@@ -87,12 +87,19 @@ void PlaySession(const std::string& folder) {
   }
   LetFramesPass(MainWindowId);
 
-  const int written = rt::SaveWindowSnapshots(folder, "window");
+  // Each picture is named after its window.
+  const std::pair<int, const char*> windows[] = {
+      {MainWindowId, "main.png"},
+      {SettingsWindowId, "settings.png"},
+      {listWindow.load(), "superbuffer-list.png"},
+      {dumpWindow.load(), "superbuffer-dump.png"},
+  };
+  std::string written = sawDialog ? "driver-dialog.png, main-mouse-400.png" : "main-mouse-400.png";
+  for (const auto& [window, name] : windows)
+    if (rt::SaveWindowSnapshot(window, folder + "/" + name)) written += std::string(", ") + name;
   std::printf("quorvane-demo: no display, so a scripted session ran on the headless host.\n"
-              "quorvane-demo: snapshots written to %s: window-0.png (main), window-1.png (Settings)"
-              " and %d more of the SuperBuffer debug UI, plus %smain-mouse-400.png\n",
-              std::filesystem::absolute(folder).c_str(), written > 2 ? written - 2 : 0,
-              sawDialog ? "driver-dialog.png and " : "");
+              "quorvane-demo: snapshots written to %s: %s\n",
+              std::filesystem::absolute(folder).c_str(), written.c_str());
   std::fflush(stdout);
   rt::InjectCloseRequest(SettingsWindowId);
 }

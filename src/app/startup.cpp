@@ -27,13 +27,14 @@ bool DriverUsable(int32_t driver) {
 }  // namespace
 
 void RunDriverDialog() {
+  // As a dialog answers the keyboard: Return presses "Okay", Escape is the close box.
   const uint32_t flags = rt::WindowCaption | rt::WindowSystemMenu | rt::WindowSizingBorder |
-                         rt::WindowCentered;
+                         rt::WindowCentered | rt::WindowEscapeCloses;
   rt::OpenWindow(DriverDialogId, 0, 0, 340, 150, "Quorvane New Image SubSystem Tech Demo", flags);
   rt::TextGadget(DialogPromptGadget, 20, 20, 210, 20, "Please select a Quorvane Rendering Driver:");
   rt::OptionGadget(GdiOptionGadget, 20, 50, 110, 20, "GDI");
   rt::OptionGadget(Direct2DOptionGadget, 20, 80, 110, 20, "Direct2D");
-  rt::ButtonGadget(OkayGadget, 240, 110, 90, 30, "Okay");
+  rt::ButtonGadget(OkayGadget, 240, 110, 90, 30, "Okay", rt::ButtonDefault);
 
   if (win::OSVersionCode() < kDirect2DVersion) {
     rt::DisableGadget(Direct2DOptionGadget, true);

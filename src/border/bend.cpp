@@ -110,7 +110,7 @@ void Composite(BufferImage* scratch, int32_t sw, int32_t sh, int32_t sx, int32_t
 
 }  // namespace
 
-void SqueezeBorderEdge(int32_t x, int32_t y, int32_t w, int32_t h, BorderImage* border, const BorderPiece& S,
+void SqueezeBorderEdge(int32_t x, int32_t y, int32_t w, int32_t h, BorderImage* /*border*/, const BorderPiece& S,
                        const BorderPiece& E, BufferImage* target, int32_t alpha) {
   // The scratch is shared by every drawing thread: held from its growth to the last composite.
   SuperBufferLock lock;

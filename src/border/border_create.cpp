@@ -53,8 +53,8 @@ bool MarginsValid(const BorderMargins& s, const BorderMargins& e, int32_t W, int
 
 }  // namespace
 
-BorderImage* CreateBorderImage(BufferImage* image, int32_t reserved1, const BorderMargins* startMargins,
-                               const BorderMargins* endMargins, int32_t reserved2) {
+BorderImage* CreateBorderImage(BufferImage* image, int32_t /*reserved1*/, const BorderMargins* startMargins,
+                               const BorderMargins* endMargins, int32_t /*reserved2*/) {
   ImageCall call(image);
   if (!call) return nullptr;
   WorkingCopy work{AutoCropBufferImage(image)};

@@ -28,8 +28,8 @@ void PaintBuffer(const SuperBuffer& buffer, win::HDC paintDC) {
 
 }  // namespace
 
-win::LRESULT MemoryDumpCallback(win::HWND window, win::UINT message, win::WPARAM wParam,
-                                win::LPARAM lParam) {
+win::LRESULT MemoryDumpCallback(win::HWND /*window*/, win::UINT message, win::WPARAM /*wParam*/,
+                                win::LPARAM /*lParam*/) {
   if (message == win::WM_ERASEBKGND) return 1;
   if (message != win::WM_PAINT) return rt::ProcessDefault;
 

@@ -35,6 +35,11 @@ TEST(DemoCommandLine, ReadsTheDriverAndRefusesWhatItDoesNotKnow) {
       {{"--driver", "vulkan"}, false, -1},
       {{"--driver="}, false, -1},
       {{"--driver", "gdi", "--driver", "d3d"}, false, 0},
+      {{"--platform=offscreen", "-style", "fusion", "-reverse", "--driver=gdi"}, true, 0},
+      {{"--fullscreen"}, false, -1},
+      {{"-x"}, false, -1},
+      {{"stray"}, false, -1},
+      {{"--help", "--driver", "gdi"}, true, 0},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv{"quorvane-demo"};
@@ -49,6 +54,18 @@ TEST(DemoCommandLine, ReadsTheDriverAndRefusesWhatItDoesNotKnow) {
     EXPECT_EQ(error.empty(), c.ok) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
   }
+}
+
+TEST(DemoCommandLine, HelpAndVersionAreFlagsOfTheirOwn) {
+  const char* argv[] = {"quorvane-demo", "--version", "-h"};
+  DemoCommandLine parsed;
+  std::string error;
+  ASSERT_TRUE(ParseDemoCommandLine(3, argv, parsed, error));
+  EXPECT_TRUE(parsed.version);
+  EXPECT_TRUE(parsed.help);
+  DemoCommandLine plain;
+  ASSERT_TRUE(ParseDemoCommandLine(1, argv, plain, error));
+  EXPECT_FALSE(plain.help || plain.version);
 }
 
 class DriverFromCommandLine : public ::testing::Test {

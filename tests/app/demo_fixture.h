@@ -66,6 +66,14 @@ inline std::filesystem::path WriteDemoPictures() {
   if (!folder.empty()) return folder;
   std::string pattern = (std::filesystem::temp_directory_path() / "qv-app-test-XXXXXX").string();
   folder = mkdtemp(pattern.data());
+  // Each test runs in a process of its own, and each would leave its folder behind otherwise.
+  struct RemoveAtExit {
+    ~RemoveAtExit() {
+      std::error_code error;
+      std::filesystem::remove_all(folder, error);
+    }
+  };
+  static RemoveAtExit removeAtExit;
   const auto icons = folder / "Icons";
   std::filesystem::create_directories(icons);
   SavePicture(icons / "background3.png", 800, 600, [](int, int) { return kBackgroundRGB << 8 | 0xFF; });

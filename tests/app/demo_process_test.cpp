@@ -116,7 +116,11 @@ TEST(DemoProgram, EndsByItselfWhateverTheDisplaySays) {
     EXPECT_EQ(o.exitCode, 0) << o.err;
     EXPECT_EQ(CountLinesWith(o.err, "cannot open X display \":987\""), c.notice ? 1 : 0) << o.err;
     EXPECT_NE(o.out.find("snapshots written"), std::string::npos) << o.out;
-    EXPECT_TRUE(fs::exists(o.folder / "snapshots" / "window-0.png"));
+    for (const char* name : {"main.png", "main-mouse-400.png", "settings.png", "superbuffer-list.png",
+                             "superbuffer-dump.png"})
+      EXPECT_TRUE(fs::exists(o.folder / "snapshots" / name)) << name;
+    for (const auto& entry : fs::directory_iterator(o.folder / "snapshots"))
+      EXPECT_EQ(entry.path().filename().string().rfind("window-", 0), std::string::npos) << entry.path();
     EXPECT_EQ(fs::exists(o.folder / "snapshots" / "driver-dialog.png"), c.dialog);
     fs::remove_all(o.folder);
   }
@@ -129,6 +133,41 @@ TEST(DemoProgram, RefusesAnUnknownDriverWithOneLineAndExitCode2) {
   EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
   EXPECT_FALSE(fs::exists(o.folder / "snapshots"));
   fs::remove_all(o.folder);
+}
+
+TEST(DemoProgram, HelpAndVersionPrintAndEndWithoutRunningTheDemo) {
+  struct Case {
+    const char* arg;
+    std::vector<std::string> mentions;
+  } cases[] = {
+      {"--help", {"--driver", "--version", "QV_HOST", "QV_FPS", "QV_DEBUG_OUTPUT", "QV_PIXELS_TARGET"}},
+      {"-h", {"--driver"}},
+      {"--version", {"quorvane-demo 0."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    const Outcome o = RunDemoProgram({"DISPLAY="}, {c.arg});
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    for (const std::string& m : c.mentions) EXPECT_NE(o.out.find(m), std::string::npos) << m << " in\n" << o.out;
+    EXPECT_FALSE(fs::exists(o.folder / "snapshots"));  // nothing ran, nothing was overwritten
+    fs::remove_all(o.folder);
+  }
+  const Outcome version = RunDemoProgram({"DISPLAY="}, {"--version"});
+  EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1) << version.out;
+  fs::remove_all(version.folder);
+}
+
+TEST(DemoProgram, RefusesAnUnknownOptionWithOneLineAndExitCode2) {
+  for (const char* arg : {"--fullscreen", "-x", "stray"}) {
+    SCOPED_TRACE(arg);
+    const Outcome o = RunDemoProgram({"DISPLAY="}, {arg});
+    EXPECT_EQ(o.exitCode, 2);
+    EXPECT_EQ(CountLinesWith(o.err, arg), 1) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_FALSE(fs::exists(o.folder / "snapshots"));
+    fs::remove_all(o.folder);
+  }
 }
 
 }  // namespace

@@ -125,7 +125,8 @@ TEST_F(DebugUITest, ListsBuffersAndDumpsTheSelectedOne) {
       const std::string row = SuperBufferRowText(index, buffer);
       std::string shown;
       for (int column = 0; column < 7; ++column) {
-        shown += (column ? "\n" : "") + rt::GetGadgetItemText(list, index, column);
+        if (column) shown += '\n';
+        shown += rt::GetGadgetItemText(list, index, column);
       }
       EXPECT_EQ(shown, row);
       ++index;

@@ -23,7 +23,7 @@ std::uint32_t Pattern(std::uint32_t x, std::uint32_t y) { return (y * 16 + x) * 
 TEST_F(D2DCopy, CopiesReplaceThePixelsAlphaIncluded) {
   Ref source = MakeBitmapTarget(parent, 8, 8);
   Ref destination = MakeBitmapTarget(parent, 8, 8);
-  Paint(source, [](std::uint32_t x, std::uint32_t y) { return x < 4 ? 0u : 0x40102030u; });
+  Paint(source, [](std::uint32_t x, std::uint32_t) { return x < 4 ? 0u : 0x40102030u; });
   Paint(destination, [](std::uint32_t, std::uint32_t) { return 0xFFFFFFFFu; });
   Ref bitmap = 0;
   GetBitmap(destination, &bitmap);

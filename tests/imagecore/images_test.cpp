@@ -90,7 +90,7 @@ TEST_P(Images, FreeDestroysAnIconWithoutTouchingTheLists) {
 TEST_P(Images, PixelReadsAreStoredBytesAsRgbaAndZeroOutside) {
   BufferImage* img = CreateBufferImage(10, 6);
   // Bytes blue 0x10, green 0x20, red 0x30, alpha 0x40 in the buffer.
-  test::PaintImage(img, [](int x, int y) { return Rgba(0x30, 0x20, 0x10, 0x40); });
+  test::PaintImage(img, [](int, int) { return Rgba(0x30, 0x20, 0x10, 0x40); });
   EXPECT_EQ(GetBufferImagePixel(img, 0, 0), 0x40102030u);
   EXPECT_EQ(GetBufferImagePixel(img, 9, 5), 0x40102030u);
   const int outside[][2] = {{10, 0}, {0, 6}, {-1, 0}, {0, -1}, {10, 6}, {INT32_MIN, 0}};

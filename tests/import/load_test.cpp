@@ -119,7 +119,7 @@ TEST_P(LoadTest, IconWithoutAlphaTakesItsTransparencyFromTheMask) {
   std::vector<uint8_t> transparent(256, 0);
   for (int i = 0; i < 256; i += 3) transparent[size_t(i)] = 1;
   for (int32_t bits : {32, 24}) {
-    const std::string name = "m" + std::to_string(bits) + ".ico";
+    const std::string name = std::string("m") + std::to_string(bits) + ".ico";
     WriteIcon(folder.File(name), p, bits, transparent, /*alphaZero=*/true);
     BufferImage* image = Load(name, 0, 0, LoadStraightAlpha);
     ASSERT_NE(image, nullptr) << bits;

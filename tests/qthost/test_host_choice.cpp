@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "runtime/host_choice.h"
@@ -81,7 +82,7 @@ TEST(QtDisplayProbe, RefusesDisplaysItCannotReachAndPassesPlatformsWithoutOne) {
   EXPECT_FALSE(rt::qthost::CanOpenQtDisplay(nullptr, nullptr, "/nonexistent/wayland-sock", why));
   EXPECT_TRUE(rt::qthost::CanOpenQtDisplay("offscreen", ":987", nullptr, why));
   // A Wayland display is a socket that accepts connections.
-  const std::string socketPath = "/tmp/qv-probe-" + std::to_string(getpid());
+  const std::string socketPath = (std::filesystem::temp_directory_path() / ("qv-probe-" + std::to_string(getpid()))).string();
   const int server = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;

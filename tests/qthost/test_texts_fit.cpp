@@ -45,7 +45,8 @@ int RoomRight(QWidget* w) {
 std::string TextsThatDoNotFit(QWidget* top) {
   std::string faults;
   const auto fault = [&](const QString& text, int need, int room) {
-    faults += "\"" + text.toStdString() + "\" needs " + std::to_string(need) + " px, has " + std::to_string(room) + "\n";
+    faults += '"';
+    faults += text.toStdString() + "\" needs " + std::to_string(need) + " px, has " + std::to_string(room) + "\n";
   };
   for (QLabel* label : top->findChildren<QLabel*>()) {
     if (label->text().isEmpty()) continue;

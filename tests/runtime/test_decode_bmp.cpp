@@ -121,7 +121,7 @@ TEST(DecodeBmp, MalformedFilesGiveNone) {
       {"empty", [](Bytes& b) { b.clear(); }},
       {"signature only", [](Bytes& b) { b.resize(2); }},
       {"truncated header", [](Bytes& b) { b.resize(30); }},
-      {"truncated rows", [](Bytes& b) { b.resize(b.size() - 3); }},
+      {"truncated rows", [](Bytes& b) { b.erase(b.end() - 3, b.end()); }},
       {"claims 100000 x 100000", [&](Bytes& b) { Put32(b, info + 4, 100000), Put32(b, info + 8, 100000); }},
       {"claims 16384 x 16384 from a tiny file", [&](Bytes& b) { Put32(b, info + 4, 16384), Put32(b, info + 8, 16384); }},
       {"width overflows a row", [&](Bytes& b) { Put32(b, info + 4, 0x7FFFFFFF); }},

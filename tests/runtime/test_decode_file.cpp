@@ -108,7 +108,7 @@ TEST_F(PictureFiles, LoadImageFileGivesNoneForWhatIsNoPicture) {
   Bytes png;
   Bytes rgba(16 * 16 * 4, 7);
   ASSERT_TRUE(rt::EncodePng(16, 16, rgba.data(), png));
-  png.resize(png.size() - 30);
+  png.erase(png.end() - 30, png.end());
   std::string cut = Write("cut.png", png);
   for (const std::string& name : {empty, text, cut, (dir_ / "missing.png").string(), dir_.string()}) {
     SCOPED_TRACE(name);

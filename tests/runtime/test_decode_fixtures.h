@@ -2,6 +2,7 @@
 // and malformed variants are one edit away from a good file.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -85,12 +86,12 @@ inline Bytes MakeDib(const DibSpec& s) {
 // A BMP file around a DIB.
 inline Bytes MakeBmp(const DibSpec& s) {
   Bytes dib = MakeDib(s);
-  Bytes b(14, 0);
+  Bytes b(14 + dib.size(), 0);
   b[0] = 'B', b[1] = 'M';
   Put32(b, 2, uint32_t(14 + dib.size()));
   size_t bitsAt = 14 + 40 + s.masks.size() * 4 + s.palette.size() * 4;
   Put32(b, 10, uint32_t(bitsAt));
-  b.insert(b.end(), dib.begin(), dib.end());
+  std::copy(dib.begin(), dib.end(), b.begin() + 14);
   return b;
 }
 

@@ -125,7 +125,7 @@ TEST(DecodeIcon, MalformedFilesGiveNone) {
       {"image offset past the end", [&](Bytes& b) { Put32(b, entry + 12, 0xFFFFFF00u); }},
       {"image size past the end", [&](Bytes& b) { Put32(b, entry + 8, uint32_t(b.size())); }},
       {"offset plus size wraps around", [&](Bytes& b) { Put32(b, entry + 8, 0xFFFFFFF0u), Put32(b, entry + 12, 0x20); }},
-      {"AND mask cut off", [](Bytes& b) { b.resize(b.size() - 4); }},
+      {"AND mask cut off", [](Bytes& b) { b.erase(b.end() - 4, b.end()); }},
       {"colour rows cut off", [&](Bytes& b) { b.resize(dib + 40 + 12 * 4 + 6); }},
       {"claims 100000 x 100000", [&](Bytes& b) { Put32(b, dib + 4, 100000), Put32(b, dib + 8, 200000); }},
       {"top-down icon image", [&](Bytes& b) { Put32(b, dib + 8, uint32_t(-6)); }},

@@ -24,6 +24,16 @@ struct RawPng {
   std::vector<png_byte> paletteAlpha;   // tRNS for palette pictures
 };
 
+RawPng Raw(int width, int height, int colorType, int bitDepth, bool interlaced = false) {
+  RawPng r;
+  r.width = width;
+  r.height = height;
+  r.colorType = colorType;
+  r.bitDepth = bitDepth;
+  r.interlaced = interlaced;
+  return r;
+}
+
 void Collect(png_structp png, png_bytep data, png_size_t n) {
   auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
   out->insert(out->end(), data, data + n);
@@ -96,15 +106,15 @@ TEST(DecodePng, EncodePngWalksBottomUpRowsWithNegativeStride) {
 }
 
 TEST(DecodePng, PaletteGreyDeepAndInterlacedLayouts) {
-  RawPng pal{3, 2, PNG_COLOR_TYPE_PALETTE, 4};
+  RawPng pal = Raw(3, 2, PNG_COLOR_TYPE_PALETTE, 4);
   pal.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
   pal.paletteAlpha = {255, 128, 0};
   pal.rows = {{0x01, 0x20}, {0x21, 0x00}};  // indexes 0 1 2 / 2 1 0
-  RawPng grey16{2, 2, PNG_COLOR_TYPE_GRAY, 16};
+  RawPng grey16 = Raw(2, 2, PNG_COLOR_TYPE_GRAY, 16);
   grey16.rows = {{0x00, 0x00, 0xFF, 0xFF}, {0x80, 0x00, 0x40, 0x00}};
-  RawPng grey1{9, 1, PNG_COLOR_TYPE_GRAY, 1};
+  RawPng grey1 = Raw(9, 1, PNG_COLOR_TYPE_GRAY, 1);
   grey1.rows = {{0xA5, 0x80}};  // 1 0 1 0 0 1 0 1 1
-  RawPng rgbInterlaced{9, 9, PNG_COLOR_TYPE_RGB, 8, true};
+  RawPng rgbInterlaced = Raw(9, 9, PNG_COLOR_TYPE_RGB, 8, true);
   for (int y = 0; y < 9; ++y) {
     Bytes row;
     for (int x = 0; x < 9; ++x) row.insert(row.end(), {uint8_t(x * 28), uint8_t(y * 28), uint8_t(x ^ y)});
@@ -169,7 +179,7 @@ TEST(DecodePng, MalformedFilesGiveNone) {
       {"signature only", [](Bytes& b) { b.resize(8); }},
       {"cut inside IHDR", [](Bytes& b) { b.resize(20); }},
       {"cut half-way through the pixels", [&](Bytes& b) { b.resize(idat + 8 + (b.size() - idat) / 2); }},
-      {"no IEND", [](Bytes& b) { b.resize(b.size() - 12); }},
+      {"no IEND", [](Bytes& b) { b.erase(b.end() - 12, b.end()); }},
       {"corrupt pixel data", [&](Bytes& b) { for (size_t i = idat + 20; i < idat + 60; ++i) b[i] ^= 0x5A; }},
       {"claims 100000 x 100000", [&](Bytes& b) { setSize(b, 100000, 100000); }},
       {"claims 16384 x 16384 from a small file", [&](Bytes& b) { setSize(b, 16384, 16384); }},

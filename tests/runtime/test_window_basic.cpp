@@ -1,4 +1,5 @@
 // Windows and their handles, geometry and coordinate conversions.
+#include "runtime/host.h"
 #include "runtime/window.h"
 #include "test_window_fixture.h"
 #include "user/user.h"
@@ -115,4 +116,32 @@ TEST_F(WindowTest, AnyNumberTitlesAndStickiness) {
   EXPECT_EQ(rt::WindowY(b), 129);
   EXPECT_EQ(rt::WindowWidth(b), 200);
   EXPECT_EQ(win::GetSystemMetrics(win::SM_CXSCREEN), rt::ScreenWidth());
+}
+
+// A window opens inside the screen's work area (a panel takes the top 20 pixels and the left 10 here):
+// centred on it, left where it fits, moved in where it would cross an edge, and, when larger than the
+// work area, placed at its top-left corner so that its title bar stays in view.
+TEST_F(WindowTest, WindowsOpenInsideTheWorkArea) {
+  rt::detail::ReportScreenGeometry(660, 500, 10, 20, 640, 480);
+  struct Case {
+    const char* name;
+    int x, y, w, h;
+    uint32_t flags;
+    int wantX, wantY;
+  } cases[] = {
+      {"centred", 0, 0, 200, 100, rt::WindowCentered, 230, 210},
+      {"fits", 100, 100, 200, 100, 0, 100, 100},
+      {"past the right and bottom", 600, 450, 200, 100, 0, 450, 400},
+      {"past the left and top", -50, -50, 200, 100, 0, 10, 20},
+      {"larger, centred", 0, 0, 800, 600, rt::WindowCentered, 10, 20},
+      {"larger, anywhere", 300, 300, 800, 600, 0, 10, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Open(1300, c.w, c.h, c.flags, c.x, c.y), 1300);
+    EXPECT_EQ(rt::WindowX(1300), c.wantX);
+    EXPECT_EQ(rt::WindowY(1300), c.wantY);
+    EXPECT_EQ(rt::WindowWidth(1300), c.w);
+  }
+  rt::detail::ReportScreenSize(rt::detail::kHeadlessScreenWidth, rt::detail::kHeadlessScreenHeight);
 }

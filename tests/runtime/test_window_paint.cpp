@@ -118,7 +118,7 @@ TEST_F(PaintTest, AWaitingOwnerIsWokenAndPaintsWithoutTheCallerWaiting) {
 namespace {
 std::promise<void>* g_inPaint = nullptr;
 std::shared_future<void> g_release;
-win::LRESULT BlockingPainter(win::HWND hwnd, win::UINT message, win::WPARAM, win::LPARAM) {
+win::LRESULT BlockingPainter(win::HWND, win::UINT message, win::WPARAM, win::LPARAM) {
   if (message != win::WM_PAINT) return rt::ProcessDefault;
   if (g_inPaint) {
     g_inPaint->set_value();

@@ -47,11 +47,18 @@ TEST_F(WindowTest, SnapshotShowsGadgetsTextAndSelection) {
   const int dotOn = CountInk(s, 23, 55, 28, 65, 0xFFFFFF);
   const int dotOff = CountInk(s, 23, 85, 28, 95, 0xFFFFFF);
   EXPECT_GT(dotOn, dotOff);
-  // The selected row is filled across all its columns.
-  const uint32_t rowLeft = s.At(152, 20 + 18 + 16 + 2), rowRight = s.At(320, 20 + 18 + 16 + 2);
+  // The selected row is filled across all its columns; the rows' texts tell where they are.
+  int row0 = -1, row1 = -1;
+  for (const rt::SnapshotText& t : s.texts) {
+    if (t.text == "0") row0 = t.y + t.height / 2;
+    if (t.text == "1") row1 = t.y + t.height / 2;
+  }
+  ASSERT_GT(row1, row0);
+  ASSERT_GT(row0, 20);
+  const uint32_t rowLeft = s.At(152, row1), rowRight = s.At(320, row1);
   EXPECT_EQ(rowLeft & 0xFFFFFF, rowRight & 0xFFFFFF);
   EXPECT_NE(rowLeft & 0xFFFFFF, 0xFFFFFFu);
-  EXPECT_EQ(s.At(320, 20 + 18 + 2) & 0xFFFFFF, 0xFFFFFFu);  // row 0 stays white
+  EXPECT_EQ(s.At(320, row0) & 0xFFFFFF, 0xFFFFFFu);  // row 0 stays white
   for (uint32_t v : s.pixels) ASSERT_EQ(v >> 24, 0xFFu);
 
   // A disabled option's label turns grey: the ink changes colour but stays.

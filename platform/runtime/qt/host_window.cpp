@@ -1,7 +1,9 @@
 // Mirroring one runtime window into Qt widgets, and the user's input back into runtime events.
 #include "runtime/qt/host_window.h"
 
+#include <QButtonGroup>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -15,6 +17,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "runtime/qt/window_manager_hints.h"
@@ -52,7 +55,7 @@ void HostWindow::Apply(const WindowModel& m) {
     appliedW_ = m.width;
     appliedH_ = m.height;
     if (m.flags & WindowSizingBorder) {
-      setMinimumSize(1, 1);
+      ApplyMinimumSize(m);
       setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
       resize(m.width, m.height);
     } else {
@@ -65,9 +68,11 @@ void HostWindow::Apply(const WindowModel& m) {
     move(m.frameX, m.frameY);
   }
   std::map<int, bool> alive;
+  defaultButton_ = -1;
   for (const GadgetRec& gr : m.gadgets) {
     ApplyGadget(gr);
     alive[gr.number] = true;
+    if (gr.kind == GadgetButton && (gr.flags & ButtonDefault)) defaultButton_ = gr.number;
   }
   for (auto it = gadgets_.begin(); it != gadgets_.end();) {
     if (alive.count(it->first)) {
@@ -78,6 +83,8 @@ void HostWindow::Apply(const WindowModel& m) {
     it = gadgets_.erase(it);
   }
   ApplyStatusBars(m);
+  ApplyTabStops();
+  if (m.flags & WindowSizingBorder) ApplyMinimumSize(m);
   if (hintsStale_) {
     // After the flags and sizes Qt wrote, and before the window manager maps the window.
     TellWindowManager(this, m.flags);
@@ -114,8 +121,8 @@ QWidget* HostWindow::MakeGadget(const GadgetRec& g) {
       return w;
     }
     case GadgetOption: {
+      // Each runtime group is a QButtonGroup (ApplyOptionGroup): one tab stop, arrow keys inside.
       auto* w = new QRadioButton(this);
-      w->setAutoExclusive(false);  // the runtime keeps the groups
       connect(w, &QRadioButton::clicked, this, [this, n, w] {
         if (applying_) return;
         InjectGadgetClick(n);
@@ -135,6 +142,7 @@ QWidget* HostWindow::MakeGadget(const GadgetRec& g) {
     }
     case GadgetButton: {
       auto* w = new QPushButton(this);
+      w->setAutoDefault(false);  // Return is the window's (keyPressEvent), not the focused button's
       connect(w, &QPushButton::clicked, this, [this, n] {
         if (!applying_) InjectGadgetClick(n);
       });
@@ -182,9 +190,12 @@ void HostWindow::ApplyGadget(const GadgetRec& g) {
   if (auto* l = qobject_cast<QLabel*>(w); l && l->text() != text) l->setText(text);
   if (auto* o = qobject_cast<QRadioButton*>(w)) {
     if (o->text() != text) o->setText(text);
-    o->setChecked(g.state != 0);
+    ApplyOptionGroup(o, g);
   }
-  if (auto* b = qobject_cast<QPushButton*>(w); b && b->text() != text) b->setText(text);
+  if (auto* b = qobject_cast<QPushButton*>(w)) {
+    if (b->text() != text) b->setText(text);
+    b->setDefault((g.flags & ButtonDefault) != 0);
+  }
   if (auto* e = qobject_cast<QLineEdit*>(w); e && e->text() != text) e->setText(text);
   if (g.kind == GadgetListIcon) ApplyList(gw, g);
 }
@@ -222,6 +233,67 @@ void HostWindow::ApplyList(GadgetWidget& gw, const GadgetRec& g) {
     want->setSelected(true);
     tree->setCurrentItem(want);
   }
+}
+
+void HostWindow::ApplyOptionGroup(QWidget* option, const GadgetRec& g) {
+  auto* o = static_cast<QRadioButton*>(option);
+  QButtonGroup*& group = optionGroups_[g.group];
+  if (!group) group = new QButtonGroup(this);
+  if (o->group() != group) {
+    if (o->group()) o->group()->removeButton(o);
+    group->addButton(o);
+  }
+  // The runtime's state is the truth, even "none selected", which an exclusive group refuses.
+  if (o->isChecked() != (g.state != 0)) {
+    group->setExclusive(false);
+    o->setChecked(g.state != 0);
+    group->setExclusive(true);
+  }
+}
+
+void HostWindow::ApplyTabStops() {
+  // As Qt's own radio groups: one stop per group, on the focused option, else the selected one,
+  // else the first; the arrow keys move inside the group.
+  for (auto& [number, group] : optionGroups_) {
+    const QList<QAbstractButton*> buttons = group->buttons();
+    if (buttons.isEmpty()) continue;
+    QAbstractButton* stop = buttons.front();
+    for (QAbstractButton* b : buttons)
+      if (b->isChecked()) stop = b;
+    for (QAbstractButton* b : buttons)
+      if (b->hasFocus()) stop = b;
+    for (QAbstractButton* b : buttons)
+      b->setFocusPolicy(b == stop ? Qt::StrongFocus : Qt::ClickFocus);
+  }
+}
+
+void HostWindow::ApplyMinimumSize(const WindowModel& m) {
+  // A window the user may shrink still shows every gadget whole.
+  int right = 1, bottom = 1;
+  for (const GadgetRec& g : m.gadgets) {
+    right = std::max(right, g.x + g.width);
+    bottom = std::max(bottom, g.y + g.height);
+  }
+  if (!m.statusBars.empty()) bottom += kStatusBarHeight;
+  setMinimumSize(std::min(right, m.width), std::min(bottom, m.height));
+}
+
+void HostWindow::keyPressEvent(QKeyEvent* event) {
+  // Keys no gadget took, as a dialog takes them: Return presses the default button, Escape asks
+  // to close.
+  const int key = event->key();
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    auto it = gadgets_.find(defaultButton_);
+    if (it != gadgets_.end() && it->second.widget && it->second.widget->isEnabled()) {
+      static_cast<QPushButton*>(it->second.widget)->click();
+      return;
+    }
+  }
+  if (key == Qt::Key_Escape && (flags_ & WindowEscapeCloses)) {
+    InjectCloseRequest(number_);
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void HostWindow::ApplyStatusBars(const WindowModel& m) {
@@ -270,7 +342,11 @@ void HostWindow::paintEvent(QPaintEvent*) {
       QImage::Format_RGB32,
       [](void* held) { delete static_cast<std::shared_ptr<const detail::SurfaceFrame>*>(held); },
       keep);
-  p.drawImage(0, 0, image);
+  // On a scaled desktop the frame is drawn at the device pixel ratio: at a whole ratio (2x) every
+  // pixel becomes a sharp block, at a fractional one (1.5x) smoothing hides uneven pixel widths.
+  const qreal ratio = devicePixelRatioF();
+  p.setRenderHint(QPainter::SmoothPixmapTransform, ratio != std::floor(ratio));
+  p.drawImage(QRectF(0, 0, frame->width, frame->height), image);
   if (shown_->presentedVersion.exchange(version) != version) shown_->presented.fetch_add(1);
 }
 

@@ -9,6 +9,7 @@
 
 #include "runtime/host.h"
 
+class QButtonGroup;
 class QLabel;
 
 namespace rt::qthost {
@@ -25,6 +26,7 @@ class HostWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   struct GadgetWidget {
@@ -38,6 +40,9 @@ class HostWindow : public QWidget {
   QWidget* MakeGadget(const detail::GadgetRec& g);
   void ApplyList(GadgetWidget& gw, const detail::GadgetRec& g);
   void ApplyStatusBars(const detail::WindowModel& model);
+  void ApplyMinimumSize(const detail::WindowModel& model);
+  void ApplyOptionGroup(QWidget* option, const detail::GadgetRec& g);
+  void ApplyTabStops();
   void ReportGeometry();
 
   win::HWND hwnd_;
@@ -49,6 +54,8 @@ class HostWindow : public QWidget {
   bool hintsStale_ = false;  // the window manager still has Qt's hints, not the flags' own
   std::shared_ptr<detail::ShownFrame> shown_;
   std::map<int, GadgetWidget> gadgets_;
+  std::map<int, QButtonGroup*> optionGroups_;  // the runtime's option groups, by group number
+  int defaultButton_ = -1;                     // gadget number of the window's ButtonDefault
   QWidget* statusStrip_ = nullptr;
   std::vector<QLabel*> statusFields_;
 };

@@ -86,8 +86,11 @@ int RunUnderQtHost(int argc, char** argv, ProgramMain programMain) {
   QApplication app(qtArgc, argv);
   QApplication::setQuitOnLastWindowClosed(false);  // the program ends, not its windows
   qthost::ApplyHostLook();
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    ReportScreenSize(screen->size().width(), screen->size().height());
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect work = screen->availableGeometry();
+    ReportScreenGeometry(screen->size().width(), screen->size().height(), work.x(), work.y(), work.width(),
+                         work.height());
+  }
   int code = 0;
   {
     QtHost host;
