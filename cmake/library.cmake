@@ -24,7 +24,7 @@ target_include_directories(quorvane_library PUBLIC
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 target_compile_features(quorvane_library PUBLIC cxx_std_17)
 target_link_libraries(quorvane_library PRIVATE PkgConfig::PIXMAN PkgConfig::HWY PNG::PNG JPEG::JPEG
-                                               ZLIB::ZLIB Threads::Threads)
+                                               ZLIB::ZLIB Freetype::Freetype Threads::Threads)
 get_target_property(qv_library_type quorvane_library TYPE)
 if(qv_library_type STREQUAL "SHARED_LIBRARY" AND NOT QV_SANITIZE AND NOT QV_TSAN)
   # Every symbol the objects need must come from the listed dependencies.
