@@ -8,6 +8,7 @@
 #include "border/regions.h"
 #include "gdi/dib.h"
 #include "imagecore/imagecore.h"
+#include "imagecore/mask_registry.h"
 #include "transfer/transfer.h"
 
 namespace qv {
@@ -15,26 +16,17 @@ namespace {
 
 bool RegionsAvailable() { return imageSubSystem.driver == DriverGDI; }
 
-// The HRGN of a live region object, or nullptr for anything else (checked against `masks`).
+// The HRGN of a live region object, or nullptr for anything else (stale, foreign, an opacity mask).
 win::HRGN RegionOf(const MaskObject* object) {
-  if (!object) return nullptr;
-  SuperBufferLock lock;
-  for (const MaskObject& m : imageSubSystem.masks)
-    if (&m == object) return m.region;
-  return nullptr;
+  const MaskObject* live = LiveMaskObject(object, MaskKind::Region);
+  return live ? live->region : nullptr;
 }
 
 MaskObject* AdoptRegion(win::HRGN region) {
   if (!region) return nullptr;
-  SuperBufferLock lock;
-  try {
-    MaskObject& m = imageSubSystem.masks.emplace_back();
-    m.region = region;
-    return &m;
-  } catch (const std::bad_alloc&) {
-    win::DeleteObject(region);
-    return nullptr;
-  }
+  MaskObject m;
+  m.region = region;
+  return AdoptMaskObject(m);
 }
 
 int GdiMode(int32_t mode) {
@@ -100,6 +92,7 @@ MaskObject* CreateRegion(int32_t width, int32_t height) {
 
 int32_t CombineRegion(MaskObject* dest, MaskObject* source1, MaskObject* source2, int32_t mode) {
   if (!dest || !source1 || !source2 || !RegionsAvailable()) return 0;
+  SuperBufferLock call;  // no other thread frees the regions between their check and their use
   win::HRGN d = RegionOf(dest), s1 = RegionOf(source1), s2 = RegionOf(source2);
   if (!d || !s1 || !s2) return 0;
   return win::CombineRgn(d, s1, s2, GdiMode(mode)) != win::ERROR ? 1 : 0;
@@ -107,6 +100,7 @@ int32_t CombineRegion(MaskObject* dest, MaskObject* source1, MaskObject* source2
 
 int32_t OffsetRegion(MaskObject* region, int32_t dx, int32_t dy) {
   if (!region || !RegionsAvailable()) return 0;
+  SuperBufferLock call;
   win::HRGN r = RegionOf(region);
   if (!r) return 0;
   return win::OffsetRgn(r, dx, dy) != win::ERROR ? 1 : 0;
@@ -151,18 +145,7 @@ MaskObject* CreateBorderRegion(BorderImage* border, int32_t width, int32_t heigh
   return result;
 }
 
-int32_t FreeRegion(MaskObject* region) {
-  if (!region) return 0;
-  SuperBufferLock lock;
-  for (auto it = imageSubSystem.masks.begin(); it != imageSubSystem.masks.end(); ++it) {
-    if (&*it != region) continue;
-    if (!it->region) return 0;
-    win::DeleteObject(it->region);
-    imageSubSystem.masks.erase(it);
-    return 1;
-  }
-  return 0;
-}
+int32_t FreeRegion(MaskObject* region) { return FreeMaskObject(region, MaskKind::Region); }
 
 MaskObject* CreateRegionFromTransparency(BufferImage* image) {
   ImageCall call(image);

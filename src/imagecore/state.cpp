@@ -1,6 +1,7 @@
 // The global state, driver choice, initialisation, drawing batches and start-up.
 #include "imagecore/imagecore.h"
 #include "imagecore/imagecore_internal.h"
+#include "imagecore/mask_registry.h"
 #include "imagecore/surface.h"
 
 namespace qv {
@@ -8,13 +9,6 @@ namespace qv {
 ImageSubSystem imageSubSystem;
 
 namespace {
-
-// Releases what a list element holds outside the process heap; the subsystem owns it.
-void ReleaseMaskObject(const MaskObject& mask) {
-  if (mask.image) rt::FreeImage(mask.image);
-  if (mask.target) _D2D_Release(mask.target);
-  if (mask.region) win::DeleteObject(mask.region);
-}
 
 bool direct2DStarted = false;
 
@@ -47,8 +41,8 @@ std::int32_t InitImageSubSystem() {
   RetireAllImages();
   // Borders and their scratch images (elements of bufferImages) go with this count.
   s.starts += 1;
-  for (const MaskObject& mask : s.masks) ReleaseMaskObject(mask);
-  s.masks.clear();
+  // Mask and region objects are released; their elements are held back as image records are.
+  RetireAllMaskObjects();
 
   while (!s.superBuffers.empty()) FreeSuperBuffer(&s.superBuffers.front());
 

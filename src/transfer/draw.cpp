@@ -8,6 +8,7 @@
 #include "geometry/rect.h"
 #include "geometry/round.h"
 #include "imagecore/imagecore.h"
+#include "imagecore/mask_registry.h"
 #include "imagecore/imagecore_internal.h"
 #include "imagecore/layer_target.h"
 #include "imagecore/surface.h"
@@ -155,8 +156,9 @@ std::int32_t DrawStretched(BufferImage* source, float sourceX, float sourceY, fl
   const SuperBuffer& sb = *nodes.src->buffer;
   const SuperBuffer& db = *nodes.dst->buffer;
   const Surface& surface = SurfaceOf(db);
-  if (destination->mask) {
-    surface.MaskFill(sb, s, db, t, dst, *destination->mask, a);
+  // A mask that is no longer live (or a region in its place) is no mask.
+  if (const MaskObject* mask = LiveMaskObject(destination->mask, MaskKind::Opacity)) {
+    surface.MaskFill(sb, s, db, t, dst, *mask, a);
   } else {
     surface.Blend(sb, s, db, t, a);
   }

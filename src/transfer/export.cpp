@@ -1,6 +1,7 @@
 // Handing images out of the subsystem: bitmaps, device contexts, runtime images, opacity masks.
 #include "geometry/rect.h"
 #include "imagecore/imagecore.h"
+#include "imagecore/mask_registry.h"
 #include "imagecore/surface.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_internal.h"
@@ -70,8 +71,7 @@ MaskObject* CreateBufferImageMask(BufferImage* image) {
     if (!a.surface.MakeMask(a.buffer, a.area, mask, &BitmapToAlphaMask)) return nullptr;
   }
   if (!mask.image && !mask.target) return nullptr;
-  SuperBufferLock lock;
-  return &imageSubSystem.masks.emplace_back(mask);
+  return AdoptMaskObject(mask);
 }
 
 }  // namespace qv
