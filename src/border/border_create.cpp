@@ -54,7 +54,7 @@ bool MarginsValid(const BorderMargins& s, const BorderMargins& e, int32_t W, int
 }  // namespace
 
 BorderImage* CreateBorderImage(BufferImage* image, int32_t reserved1, const BorderMargins* startMargins,
-                               const BorderMargins* endMargins, int32_t reserved2) {
+                               const BorderMargins* endMargins, int32_t reserved2) try {
   ImageCall call(image);
   if (!call) return nullptr;
   WorkingCopy work{AutoCropBufferImage(image)};
@@ -106,9 +106,11 @@ BorderImage* CreateBorderImage(BufferImage* image, int32_t reserved1, const Bord
            trimAcross, true);
   CutPiece(b, SlotBottomRight, KindBottomRight, w, W - E.bottom, H - E.right, E.bottom, E.right, 0, false);
   return border;
+} catch (...) {
+  return nullptr;
 }
 
-BorderImage* CreateBorderImageFromRect(BufferImage* image, BufferImage* companion, const win::RECT* split) {
+BorderImage* CreateBorderImageFromRect(BufferImage* image, BufferImage* companion, const win::RECT* split) try {
   // No companion is nullptr or -1; anything else must be a live image too.
   const bool noCompanion = !companion || companion == reinterpret_cast<BufferImage*>(intptr_t{-1});
   ImageCall call(image, noCompanion ? image : companion);
@@ -147,6 +149,8 @@ BorderImage* CreateBorderImageFromRect(BufferImage* image, BufferImage* companio
     border->hasCompanion = 1;
   }
   return border;
+} catch (...) {
+  return nullptr;
 }
 
 }  // namespace qv

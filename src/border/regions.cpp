@@ -85,28 +85,34 @@ class CutOuts {
 
 }  // namespace
 
-MaskObject* CreateRegion(int32_t width, int32_t height) {
+MaskObject* CreateRegion(int32_t width, int32_t height) try {
   if (width <= 0 || height <= 0 || !RegionsAvailable()) return nullptr;
   return AdoptRegion(win::CreateRectRgn(0, 0, width, height));
+} catch (...) {
+  return nullptr;
 }
 
-int32_t CombineRegion(MaskObject* dest, MaskObject* source1, MaskObject* source2, int32_t mode) {
+int32_t CombineRegion(MaskObject* dest, MaskObject* source1, MaskObject* source2, int32_t mode) try {
   if (!dest || !source1 || !source2 || !RegionsAvailable()) return 0;
   SuperBufferLock call;  // no other thread frees the regions between their check and their use
   win::HRGN d = RegionOf(dest), s1 = RegionOf(source1), s2 = RegionOf(source2);
   if (!d || !s1 || !s2) return 0;
   return win::CombineRgn(d, s1, s2, GdiMode(mode)) != win::ERROR ? 1 : 0;
+} catch (...) {
+  return 0;
 }
 
-int32_t OffsetRegion(MaskObject* region, int32_t dx, int32_t dy) {
+int32_t OffsetRegion(MaskObject* region, int32_t dx, int32_t dy) try {
   if (!region || !RegionsAvailable()) return 0;
   SuperBufferLock call;
   win::HRGN r = RegionOf(region);
   if (!r) return 0;
   return win::OffsetRgn(r, dx, dy) != win::ERROR ? 1 : 0;
+} catch (...) {
+  return 0;
 }
 
-MaskObject* CreateBorderRegion(BorderImage* border, int32_t width, int32_t height) {
+MaskObject* CreateBorderRegion(BorderImage* border, int32_t width, int32_t height) try {
   SuperBufferLock call;  // the border stays what it was checked to be for the whole call
   if (!border || width < 0 || height < 0 || !RegionsAvailable() || !IsBorderImage(border)) return nullptr;
   // The cut-outs grow with the size; an outline larger than any window or image could show is
@@ -143,6 +149,8 @@ MaskObject* CreateBorderRegion(BorderImage* border, int32_t width, int32_t heigh
   // A failed subtraction leaves the full rectangle, as a piece that cannot be placed would.
   cut.SubtractFrom(result->region);
   return result;
+} catch (...) {
+  return nullptr;
 }
 
 int32_t FreeRegion(MaskObject* region) { return FreeMaskObject(region, MaskKind::Region); }

@@ -100,7 +100,7 @@ void ServeDebugWindows() {
 
 }  // namespace
 
-void SuperBufferDebugThread() {
+void SuperBufferDebugThread() try {
   OpenDebugWindows();
   opening = false;
   const int dump = dumpWindow.load();
@@ -108,6 +108,7 @@ void SuperBufferDebugThread() {
   ServeDebugWindows();
   rt::CloseWindow(dump);
   rt::CloseWindow(list);
+} catch (...) {
 }
 
 int32_t ShowSuperBufferDebugUI() {

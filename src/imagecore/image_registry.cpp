@@ -68,7 +68,12 @@ bool IsLiveImage(const void* handle) {
 BufferImage& AddImageRecord() {
   ImageSubSystem& s = imageSubSystem;
   BufferImage& image = s.bufferImages.emplace_back();
-  TheRegistry().live.emplace(&image, std::prev(s.bufferImages.end()));
+  try {
+    TheRegistry().live.emplace(&image, std::prev(s.bufferImages.end()));
+  } catch (...) {
+    s.bufferImages.pop_back();  // a record nobody could look up would never be freed
+    throw;
+  }
   return image;
 }
 

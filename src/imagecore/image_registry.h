@@ -24,7 +24,8 @@ constexpr std::size_t kRetiredImageLimit = std::size_t{1} << 16;
 // True when `handle` is a live BufferImage. Never reads through `handle`.
 bool IsLiveImage(const void* handle);
 
-// Appends a new record to bufferImages and makes it live. The caller holds SuperBufferLock.
+// Appends a new record to bufferImages and makes it live. The caller holds SuperBufferLock. When
+// memory runs out it throws std::bad_alloc with nothing appended.
 BufferImage& AddImageRecord();
 
 // Releases the image's node and retires its record: it leaves bufferImages and every layer list

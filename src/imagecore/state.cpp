@@ -30,7 +30,7 @@ std::int32_t SetRenderingDriver(std::int32_t driver) {
 
 std::int32_t GetRenderingDriver() { return imageSubSystem.driver; }
 
-std::int32_t InitImageSubSystem() {
+std::int32_t InitImageSubSystem() try {
   ImageSubSystem& s = imageSubSystem;
   // A repeated initialisation must not leave the lock half-made while another thread may hold it,
   // so the section is made once and kept.
@@ -55,9 +55,11 @@ std::int32_t InitImageSubSystem() {
 
   if (SuperBuffer* first = CreateSuperBuffer(128, 128)) first->enabled = 1;
   return 0;
+} catch (...) {
+  return 0;
 }
 
-std::int32_t BeginBufferDraw() {
+std::int32_t BeginBufferDraw() try {
   ImageSubSystem& s = imageSubSystem;
   s.batchDepth += 1;
   if (s.batchDepth == 1) {
@@ -65,9 +67,11 @@ std::int32_t BeginBufferDraw() {
     for (SuperBuffer& buffer : s.superBuffers) SurfaceOf(buffer).BeginDraw(buffer);
   }
   return 0;
+} catch (...) {
+  return 0;
 }
 
-std::int32_t EndBufferDraw() {
+std::int32_t EndBufferDraw() try {
   ImageSubSystem& s = imageSubSystem;
   if (s.batchDepth <= 0) return 0;
   if (s.batchDepth == 1) {
@@ -75,6 +79,8 @@ std::int32_t EndBufferDraw() {
     for (SuperBuffer& buffer : s.superBuffers) SurfaceOf(buffer).EndDraw(buffer);
   }
   s.batchDepth -= 1;
+  return 0;
+} catch (...) {
   return 0;
 }
 
@@ -86,7 +92,7 @@ std::int32_t LowWord(std::int32_t value) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) & 0xFFFFu);
 }
 
-void StartImageBackEnds() {
+void StartImageBackEnds() try {
   ImageSubSystem& s = imageSubSystem;
 
   win::HMODULE previous = s.gdi32;
@@ -109,9 +115,10 @@ void StartImageBackEnds() {
     }
     if (!s.d2dTarget) s.d2dTarget = _D2D_CreateRenderTarget(1, 0, 0, 0, 0, nullptr);
   }
+} catch (...) {
 }
 
-std::int32_t SelectImageDriver(std::int32_t driver) {
+std::int32_t SelectImageDriver(std::int32_t driver) try {
   ImageSubSystem& s = imageSubSystem;
   // A batch left open by an earlier run must not leak into this one.
   s.batchDepth = 0;
@@ -119,11 +126,15 @@ std::int32_t SelectImageDriver(std::int32_t driver) {
   SetRenderingDriver(driver);
   InitImageSubSystem();
   return s.driver;
+} catch (...) {
+  return imageSubSystem.driver;
 }
 
-std::int32_t StartImageSubSystem(std::int32_t driver) {
+std::int32_t StartImageSubSystem(std::int32_t driver) try {
   StartImageBackEnds();
   return SelectImageDriver(driver);
+} catch (...) {
+  return imageSubSystem.driver;
 }
 
 }  // namespace qv

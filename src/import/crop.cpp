@@ -38,7 +38,7 @@ bool VisibleLines(BufferImage* image, std::vector<uint8_t>& columns, std::vector
 
 }  // namespace
 
-BufferImage* CropBufferImage(BufferImage* image, CropMargins* margins, int32_t sides) {
+BufferImage* CropBufferImage(BufferImage* image, CropMargins* margins, int32_t sides) try {
   ImageCall call(image);
   if (!call) return nullptr;
   const int32_t w = BufferImageWidth(image), h = BufferImageHeight(image);
@@ -76,6 +76,8 @@ BufferImage* CropBufferImage(BufferImage* image, CropMargins* margins, int32_t s
     margins->bottom = h - bottom;
   }
   return CopyBufferImageRect(image, left, top, right - left, bottom - top);
+} catch (...) {
+  return nullptr;
 }
 
 BufferImage* AutoCropBufferImage(BufferImage* image) { return CropBufferImage(image, nullptr, 0); }

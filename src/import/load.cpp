@@ -11,11 +11,13 @@
 
 namespace qv {
 
-int32_t SetBufferImageFolder(const std::string& path) {
+int32_t SetBufferImageFolder(const std::string& path) try {
   std::string prefix = path;
   if (prefix.empty() || prefix.back() != '\\') prefix += '\\';
   imageSubSystem.imageFolder = prefix;
   return 1;
+} catch (...) {
+  return 0;
 }
 
 namespace {
@@ -61,7 +63,7 @@ bool DecodeToIntermediate(const std::string& fullName, int32_t width, int32_t he
 }  // namespace
 
 BufferImage* LoadBufferImage(const std::string& fileName, int32_t width, int32_t height,
-                             int32_t flags) {
+                             int32_t flags) try {
   const std::string fullName = imageSubSystem.imageFolder + fileName;
   // A name ending in a separator names a folder, not a picture, and the file calls would cut a
   // name at a NUL and open some other file.
@@ -87,9 +89,11 @@ BufferImage* LoadBufferImage(const std::string& fileName, int32_t width, int32_t
   BufferImage* image = CreateBufferImageFromBitmap(converted);
   win::DeleteObject(converted);
   return image;
+} catch (...) {
+  return nullptr;
 }
 
-BufferImage* CreateBufferImageFromImage(rt::ImageHandle image) {
+BufferImage* CreateBufferImageFromImage(rt::ImageHandle image) try {
   if (!rt::IsImage(image)) return nullptr;
   win::HDC dc = rt::StartDrawing(image);
   // Only a drawing this call started may be stopped: stopping without one would end the
@@ -98,6 +102,8 @@ BufferImage* CreateBufferImageFromImage(rt::ImageHandle image) {
   BufferImage* result = CreateBufferImageFromDC(dc);
   rt::StopDrawing();
   return result;
+} catch (...) {
+  return nullptr;
 }
 
 }  // namespace qv

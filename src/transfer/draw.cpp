@@ -79,7 +79,7 @@ BufferNode* RelocateSharedSource(BufferImage* source, BufferNode* destinationNod
 
 std::int32_t DrawBufferImage(BufferImage* source, std::int32_t sourceX, std::int32_t sourceY,
                              std::int32_t width, std::int32_t height, BufferImage* destination,
-                             std::int32_t destX, std::int32_t destY) {
+                             std::int32_t destX, std::int32_t destY) try {
   ImageCall call(source, destination);
   if (!call) return 0;
   const DrawNodes nodes = ResolveNodes(source, destination);
@@ -106,6 +106,8 @@ std::int32_t DrawBufferImage(BufferImage* source, std::int32_t sourceX, std::int
 
   const SuperBuffer& db = *nodes.dst->buffer;
   SurfaceOf(db).Copy(*nodes.src->buffer, Rect::FromSize(s.left, s.top, cw, ch), db, t.left, t.top);
+  return 0;
+} catch (...) {
   return 0;
 }
 
@@ -172,7 +174,7 @@ std::int32_t DrawBufferImageStretched(BufferImage* source, std::int32_t sourceX,
                                       std::int32_t sourceHeight, BufferImage* destination,
                                       std::int32_t destX, std::int32_t destY,
                                       std::int32_t destWidth, std::int32_t destHeight,
-                                      std::int32_t alpha) {
+                                      std::int32_t alpha) try {
   ImageCall call(source, destination);
   if (!call) return 0;
   if (!destination->layers.empty() && destination->layerCache) {
@@ -186,6 +188,8 @@ std::int32_t DrawBufferImageStretched(BufferImage* source, std::int32_t sourceX,
   DrawStretched(source, float(sourceX), float(sourceY), float(sourceWidth), float(sourceHeight),
                 destination, float(destX), float(destY), float(destWidth), float(destHeight),
                 alpha);
+  return 0;
+} catch (...) {
   return 0;
 }
 

@@ -30,21 +30,25 @@ void PresentOnDC(const BufferImage& image, win::HDC dc) {
 
 }  // namespace
 
-win::HBITMAP BufferImageToBitmap(BufferImage* image) {
+win::HBITMAP BufferImageToBitmap(BufferImage* image) try {
   ImageCall call(image);
   if (!call || !image->node) return nullptr;
   const NodeArea a = AreaOf(*image);
   return a.surface.ReadBitmap(a.buffer, a.area);
+} catch (...) {
+  return nullptr;
 }
 
-std::int32_t DrawBufferImageToDC(BufferImage* image, win::HDC dc) {
+std::int32_t DrawBufferImageToDC(BufferImage* image, win::HDC dc) try {
   ImageCall call(image);
   if (!call || !image->node) return 0;
   PresentOnDC(*image, dc);
   return 0;
+} catch (...) {
+  return 0;
 }
 
-rt::ImageHandle BufferImageToImage(BufferImage* image) {
+rt::ImageHandle BufferImageToImage(BufferImage* image) try {
   ImageCall call(image);
   if (!call || !image->node) return 0;
   const geo::Rect area = geo::Rect::From(image->node->rect);
@@ -59,9 +63,11 @@ rt::ImageHandle BufferImageToImage(BufferImage* image) {
   PresentOnDC(*image, dc);
   rt::StopDrawing();
   return result;
+} catch (...) {
+  return 0;
 }
 
-MaskObject* CreateBufferImageMask(BufferImage* image) {
+MaskObject* CreateBufferImageMask(BufferImage* image) try {
   ImageCall call(image);
   if (!call || !image->node) return nullptr;
   MaskObject mask;
@@ -72,6 +78,8 @@ MaskObject* CreateBufferImageMask(BufferImage* image) {
   }
   if (!mask.image && !mask.target) return nullptr;
   return AdoptMaskObject(mask);
+} catch (...) {
+  return nullptr;
 }
 
 }  // namespace qv
