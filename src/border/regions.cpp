@@ -1,6 +1,7 @@
 // Region objects over the GDI stand-in's regions.
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -122,6 +123,8 @@ MaskObject* CreateBorderRegion(BorderImage* border, int32_t width, int32_t heigh
   if (!RegionOf(p[SlotCompanionTopLeft].region)) return nullptr;
   MaskObject* result = CreateRegion(width, height);
   if (!result) return nullptr;
+  // The outline is not handed out half-cut: it goes again unless the cutting gets to the end.
+  std::unique_ptr<MaskObject, int32_t (*)(MaskObject*)> unfinished(result, &FreeRegion);
   const BorderPiece &TL = p[SlotCompanionTopLeft], &TR = p[SlotCompanionTopRight];
   const BorderPiece &BL = p[SlotCompanionBottomLeft], &BR = p[SlotCompanionBottomRight];
   const BorderPiece &top = p[SlotCompanionTop], &left = p[SlotCompanionLeft];
@@ -148,7 +151,7 @@ MaskObject* CreateBorderRegion(BorderImage* border, int32_t width, int32_t heigh
   cut.Place(BR.region, W - BR.width, H - BR.height);
   // A failed subtraction leaves the full rectangle, as a piece that cannot be placed would.
   cut.SubtractFrom(result->region);
-  return result;
+  return unfinished.release();
 } catch (...) {
   return nullptr;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iterator>
 #include <list>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -106,7 +107,13 @@ void RetireAllImages() {
 
 BufferImage* OwnImage(BufferImage* image) {
   SuperBufferLock lock;
-  if (IsLiveImage(image)) TheRegistry().owned.insert(image);
+  if (!IsLiveImage(image)) return image;
+  try {
+    TheRegistry().owned.insert(image);
+  } catch (const std::bad_alloc&) {
+    ReleaseImage(image);  // nobody could free an image the subsystem meant to keep
+    return nullptr;
+  }
   return image;
 }
 

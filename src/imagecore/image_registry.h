@@ -37,7 +37,8 @@ void RetireAllImages();
 
 // Images the subsystem keeps for itself (layer caches, border pieces, scratch images):
 // FreeBufferImage refuses them. OwnImage marks a live image and returns it (nullptr stays
-// nullptr); FreeOwnedImage is how the subsystem lets go of one.
+// nullptr; when memory runs out the image is freed and the result is nullptr); FreeOwnedImage is
+// how the subsystem lets go of one.
 BufferImage* OwnImage(BufferImage* image);
 bool IsOwnedImage(const void* handle);
 std::int32_t FreeOwnedImage(BufferImage* image);

@@ -39,7 +39,8 @@ struct Counts {
 
 Counts CountEverything() {
   Counts c;
-  c.images = imageSubSystem.bufferImages.size();
+  // Images the subsystem keeps (layer caches, scratch images) may stay made for the next call.
+  for (const BufferImage& image : imageSubSystem.bufferImages) c.images += IsOwnedImage(&image) ? 0 : 1;
   c.masks = imageSubSystem.masks.size();
   {
     SuperBufferLock lock;
@@ -62,7 +63,9 @@ std::string Describe(const Counts& c) {
 // The files and objects a call works on, made afresh (unarmed) before every run.
 struct Inputs {
   std::string png, bmp, ico;           // file names, made before the call (so are all arguments)
-  BufferImage* frame = nullptr;        // a frame picture to cut into a border
+  // Frame pictures to cut into borders, one per call: a detection marks the picture's hole.
+  BufferImage* frames[2] = {};
+  int calls = 0;
   BufferImage* source = nullptr;       // 24 x 20, varied alpha
   BufferImage* destination = nullptr;  // 64 x 64
   BorderImage* border = nullptr;       // detected from a frame picture
@@ -133,7 +136,7 @@ const std::vector<Case>& Cases() {
        }},
       {"CreateBufferImageMask", [](Inputs& in) { return CreateBufferImageMask(in.source) != nullptr; }, true},
       {"CreateBorderImage",
-       [](Inputs& in) { return CreateBorderImage(in.frame, 0, nullptr, nullptr, 0) != nullptr; },
+       [](Inputs& in) { return CreateBorderImage(in.frames[in.calls++ % 2], 0, nullptr, nullptr, 0) != nullptr; },
        true},
       {"DrawBorderImage",
        [](Inputs& in) { return DrawBorderImage(in.destination, in.border, 0, 0, 60, 20, 255) == 1; }, true},
@@ -179,7 +182,7 @@ class AllocationFailure : public ::testing::TestWithParam<std::tuple<int32_t, st
     in.png = folder_->File("a.png");
     in.bmp = folder_->File("b.bmp");
     in.ico = folder_->File("c.ico");
-    in.frame = bordertest::MakeImage(bordertest::FramePicture(40, 40));
+    for (BufferImage*& frame : in.frames) frame = bordertest::MakeImage(bordertest::FramePicture(40, 40));
     Picture source(24, 20);
     for (int32_t y = 0; y < 20; ++y)
       for (int32_t x = 0; x < 24; ++x) {
@@ -195,7 +198,7 @@ class AllocationFailure : public ::testing::TestWithParam<std::tuple<int32_t, st
     in.icon = win::LoadImageA(nullptr, in.ico.c_str(), win::IMAGE_ICON, 0, 0, win::LR_LOADFROMFILE);
     in.runtimeImage = rt::CreateImage(18, 14, 32);
     if (Driver() == DriverDirect2D) BeginBufferDraw();  // draws and fills run inside a batch there
-    return in.frame && in.source && in.destination && in.border && in.companionBorder && in.icon && in.runtimeImage;
+    return in.frames[0] && in.frames[1] && in.source && in.destination && in.border && in.companionBorder && in.icon && in.runtimeImage;
   }
 
   void Release(Inputs& in) {
