@@ -33,8 +33,13 @@ using bordertest::Picture;
 // What a failed call must not leave behind.
 struct Counts {
   std::size_t images = 0, masks = 0, borders = 0, d2dObjects = 0;
+  std::size_t takenNodes = 0, records = 0;  // every leaf in use belongs to a record
   std::vector<std::size_t> platformObjects;  // per handle-table kind
-  bool operator==(const Counts&) const = default;
+  // Kept caches may add records; a leaf taken without a record is lost for good.
+  bool operator==(const Counts& o) const {
+    return images == o.images && masks == o.masks && borders == o.borders && d2dObjects == o.d2dObjects &&
+           takenNodes - records == o.takenNodes - o.records && platformObjects == o.platformObjects;
+  }
 };
 
 Counts CountEverything() {
@@ -42,6 +47,9 @@ Counts CountEverything() {
   // Images the subsystem keeps (layer caches, scratch images) may stay made for the next call.
   for (const BufferImage& image : imageSubSystem.bufferImages) c.images += IsOwnedImage(&image) ? 0 : 1;
   c.masks = imageSubSystem.masks.size();
+  c.records = imageSubSystem.bufferImages.size();
+  for (SuperBuffer& buffer : imageSubSystem.superBuffers)
+    for (const BufferNode& node : buffer.nodes) c.takenNodes += node.owner ? 1 : 0;
   {
     SuperBufferLock lock;
     c.borders = GetBorderState().borderImages.size();
@@ -53,7 +61,8 @@ Counts CountEverything() {
 }
 
 std::string Describe(const Counts& c) {
-  std::string s = "images " + std::to_string(c.images) + ", masks " + std::to_string(c.masks) +
+  std::string s = "images " + std::to_string(c.images) + " (records " + std::to_string(c.records) +
+                  ", leaves taken " + std::to_string(c.takenNodes) + "), masks " + std::to_string(c.masks) +
                   ", borders " + std::to_string(c.borders) + ", d2d " + std::to_string(c.d2dObjects) + ", kinds";
   for (std::size_t k = 0; k < c.platformObjects.size(); ++k)
     if (c.platformObjects[k]) s += " " + std::to_string(k + 1) + ":" + std::to_string(c.platformObjects[k]);
@@ -74,6 +83,8 @@ struct Inputs {
   MaskObject* regionB = nullptr;
   win::HANDLE icon = nullptr;
   rt::ImageHandle runtimeImage = 0;
+  rt::ImageHandle screen = 0;  // a runtime image drawn into through `screenDC`
+  win::HDC screenDC = nullptr;
 };
 
 struct Case {
@@ -124,6 +135,23 @@ const std::vector<Case>& Cases() {
          return true;
        },
        true},
+      {"DrawBufferImageToDC",
+       [](Inputs& in) {
+         DrawBufferImageToDC(in.source, in.screenDC);
+         return true;
+       }},
+      {"ClearBufferImage",
+       [](Inputs& in) {
+         ClearBufferImage(in.destination);
+         return true;
+       }},
+      {"BorderLayerAndFill",
+       [](Inputs& in) {
+         if (SetBorderImageLayer(in.destination, in.companionBorder, 2, 2, 50, 40) != 1) return false;
+         FillBufferImageRect(in.destination, 0, 0, -1, -1, 0x80808080u);
+         return true;
+       },
+       true},
       {"BufferImageToBitmap",
        [](Inputs& in) {
          win::HBITMAP bitmap = BufferImageToBitmap(in.source);
@@ -147,6 +175,11 @@ const std::vector<Case>& Cases() {
        [](Inputs& in) { return CombineRegion(in.regionA, in.regionA, in.regionB, RegionXor) == 1; }, false, true},
       {"CreateBorderRegion",
        [](Inputs& in) { return FreeRegion(CreateBorderRegion(in.companionBorder, 70, 50)) == 1; }, false, true},
+      {"CreateColorizedIcon",
+       [](Inputs& in) {
+         win::HANDLE bitmap = CreateColorizedIcon(in.icon, 255.0f, 0x3060C0u, 0.2f, 0.6f, 0, 0.0f, 0);
+         return bitmap && win::DeleteObject(bitmap);
+       }},
       {"CreateAdjustedIcon",
        [](Inputs& in) {
          win::HANDLE icon = CreateAdjustedIcon(in.icon, 200.0f, 30.0f, 10.0f, 0x204080u, 64.0f, IconResultIcon);
@@ -197,14 +230,18 @@ class AllocationFailure : public ::testing::TestWithParam<std::tuple<int32_t, st
     in.regionB = CreateRegion(7, 30);
     in.icon = win::LoadImageA(nullptr, in.ico.c_str(), win::IMAGE_ICON, 0, 0, win::LR_LOADFROMFILE);
     in.runtimeImage = rt::CreateImage(18, 14, 32);
+    in.screen = rt::CreateImage(40, 40, 32);
+    in.screenDC = in.screen ? rt::StartDrawing(in.screen) : nullptr;
     if (Driver() == DriverDirect2D) BeginBufferDraw();  // draws and fills run inside a batch there
-    return in.frames[0] && in.frames[1] && in.source && in.destination && in.border && in.companionBorder && in.icon && in.runtimeImage;
+    return in.screenDC && in.frames[0] && in.frames[1] && in.source && in.destination && in.border && in.companionBorder && in.icon && in.runtimeImage;
   }
 
   void Release(Inputs& in) {
     while (imageSubSystem.batchDepth > 0) EndBufferDraw();
     if (in.icon) win::DestroyIcon(static_cast<win::HICON>(in.icon));
     if (in.runtimeImage) rt::FreeImage(in.runtimeImage);
+    if (in.screenDC) rt::StopDrawing();
+    if (in.screen) rt::FreeImage(in.screen);
   }
 
   static testing::TempFolder* folder_;
@@ -247,6 +284,30 @@ TEST_P(AllocationFailure, NothingEscapesNothingIsLeftAndTheCallWorksAgain) {
   }
   EXPECT_LT(n, kMaxRuns);
   RecordProperty("allocations", int(n - 1));
+}
+
+// Image records come from pools, so most creations allocate nothing; now and then one needs a new
+// block or a larger hash. Made to fail there, the creation gives none and its node goes back: no
+// leaf stays taken without a record.
+TEST(CreateBufferImageOutOfMemory, ReleasesTheNodeWhenNoRecordCanBeAdded) {
+  ASSERT_EQ(StartImageSubSystem(DriverGDI), DriverGDI);
+  bool met = false;
+  for (int i = 0; i < 200000 && !met; ++i) {
+    const Counts before = CountEverything();
+    failing::FailFrom(1);
+    BufferImage* image = CreateBufferImage(1 + i % 3, 2);
+    met = failing::Disarm() > 0;
+    if (!met) {
+      ASSERT_NE(image, nullptr);
+      continue;
+    }
+    EXPECT_EQ(image, nullptr);
+    const Counts after = CountEverything();
+    EXPECT_EQ(after, before) << "before " << Describe(before) << "; after " << Describe(after);
+  }
+  EXPECT_TRUE(met) << "no creation ever allocated";
+  EXPECT_NE(CreateBufferImage(5, 5), nullptr);
+  StartImageSubSystem(DriverGDI);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<std::tuple<int32_t, std::size_t>>& info) {
