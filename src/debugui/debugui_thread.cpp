@@ -121,7 +121,11 @@ int32_t ShowSuperBufferDebugUI() {
   if (debugThread.joinable()) debugThread.join();
   closeRequested = false;
   opening = true;
-  debugThread = std::thread(SuperBufferDebugThread);
+  try {
+    debugThread = std::thread(SuperBufferDebugThread);
+  } catch (...) {
+    opening = false;  // no thread: a later click may try again
+  }
   return 0;
 }
 

@@ -233,7 +233,8 @@ class AllocationFailure : public ::testing::TestWithParam<std::tuple<int32_t, st
     in.screen = rt::CreateImage(40, 40, 32);
     in.screenDC = in.screen ? rt::StartDrawing(in.screen) : nullptr;
     if (Driver() == DriverDirect2D) BeginBufferDraw();  // draws and fills run inside a batch there
-    return in.screenDC && in.frames[0] && in.frames[1] && in.source && in.destination && in.border && in.companionBorder && in.icon && in.runtimeImage;
+    return in.screenDC && in.frames[0] && in.frames[1] && in.source && in.destination && in.border &&
+           in.companionBorder && in.icon && in.runtimeImage;
   }
 
   void Release(Inputs& in) {
