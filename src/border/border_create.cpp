@@ -4,7 +4,7 @@
 
 #include "border/border_internal.h"
 #include "border/border_state.h"
-#include "border/regions.h"
+#include "imagecore/mask_registry.h"
 #include "imagecore/imagecore.h"
 #include "import/import.h"
 #include "transfer/transfer.h"
@@ -31,7 +31,7 @@ class Unfinished {
     if (!border_) return;
     SuperBufferLock lock;
     for (BorderPiece& piece : border_->pieces) {
-      if (piece.region) FreeRegion(piece.region);
+      if (piece.region) FreeOwnedMaskObject(piece.region);
       if (piece.image) FreeOwnedImage(piece.image);
     }
     GetBorderState().borderImages.remove_if([this](const BorderImage& b) { return &b == border_; });
@@ -176,7 +176,7 @@ BorderImage* CreateBorderImageFromRect(BufferImage* image, BufferImage* companio
     for (const Cut& c : cuts) {
       if (!CutPiece(*border, c.companionSlot, 0, companion, c.x, c.y, c.w, c.h, 0, false)) return nullptr;
       BorderPiece& piece = border->pieces[c.companionSlot];
-      if (piece.image) piece.region = CreateRegionFromTransparency(piece.image);
+      if (piece.image) piece.region = OwnMaskObject(CreateRegionFromTransparency(piece.image));
     }
     border->hasCompanion = 1;
   }

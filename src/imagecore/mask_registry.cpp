@@ -5,6 +5,7 @@
 #include <iterator>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "d2d/d2d.h"        // _D2D_Release
 #include "imagecore/imagecore.h"  // SuperBufferLock
@@ -18,6 +19,7 @@ struct MaskRegistry {
   std::unordered_map<const void*, MaskRecordList::iterator, std::hash<const void*>,
                      std::equal_to<const void*>, RecordPoolAllocator<LiveEntry>>
       live;
+  std::unordered_set<const void*> owned;
   // Oldest first; their memory stays allocated so that no new element takes their address.
   MaskRecordList retired;
   std::size_t limit = kRetiredMaskLimit;
@@ -83,12 +85,15 @@ MaskObject* LiveMaskObject(const void* handle, MaskKind kind) {
   return &*found->second;
 }
 
-std::int32_t FreeMaskObject(const void* handle, MaskKind kind) {
-  if (!handle) return 0;
-  SuperBufferLock lock;
-  MaskRegistry& r = TheRegistry();
+namespace {
+
+std::int32_t Free(MaskRegistry& r, const void* handle, bool ownedToo, const MaskKind* kind) {
   const auto found = r.live.find(handle);
-  if (found == r.live.end() || !IsKind(*found->second, kind)) return 0;
+  if (found == r.live.end() || (kind && !IsKind(*found->second, *kind))) return 0;
+  if (r.owned.count(handle) != 0) {
+    if (!ownedToo) return 0;
+    r.owned.erase(handle);
+  }
   const auto element = found->second;
   r.live.erase(found);
   ReleaseObject(*element);
@@ -96,10 +101,39 @@ std::int32_t FreeMaskObject(const void* handle, MaskKind kind) {
   return 1;
 }
 
+}  // namespace
+
+std::int32_t FreeMaskObject(const void* handle, MaskKind kind) {
+  if (!handle) return 0;
+  SuperBufferLock lock;
+  return Free(TheRegistry(), handle, false, &kind);
+}
+
+MaskObject* OwnMaskObject(MaskObject* handle) {
+  if (!handle) return nullptr;
+  SuperBufferLock lock;
+  MaskRegistry& r = TheRegistry();
+  if (r.live.count(handle) == 0) return handle;
+  try {
+    r.owned.insert(handle);
+  } catch (const std::bad_alloc&) {
+    Free(r, handle, true, nullptr);  // nobody could free an object the subsystem meant to keep
+    return nullptr;
+  }
+  return handle;
+}
+
+std::int32_t FreeOwnedMaskObject(MaskObject* handle) {
+  if (!handle) return 0;
+  SuperBufferLock lock;
+  return Free(TheRegistry(), handle, true, nullptr);
+}
+
 void RetireAllMaskObjects() {
   SuperBufferLock lock;
   MaskRegistry& r = TheRegistry();
   r.live.clear();
+  r.owned.clear();
   MaskRecordList& masks = imageSubSystem.masks;
   while (!masks.empty()) {
     ReleaseObject(masks.front());

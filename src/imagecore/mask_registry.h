@@ -32,8 +32,14 @@ MaskObject* AdoptMaskObject(const MaskObject& object);
 MaskObject* LiveMaskObject(const void* handle, MaskKind kind);
 
 // Releases the object of a live element of `kind` and retires the element. 1, or 0 (nothing
-// changed) for anything else.
+// changed) for anything else, and for an element the subsystem keeps (OwnMaskObject).
 std::int32_t FreeMaskObject(const void* handle, MaskKind kind);
+
+// Marks a live element as kept by the subsystem (a border's piece outlines), so that
+// FreeMaskObject refuses it, and returns it; nullptr stays nullptr. When memory runs out the
+// element is freed and the result is nullptr. FreeOwnedMaskObject is how the subsystem lets go.
+MaskObject* OwnMaskObject(MaskObject* handle);
+std::int32_t FreeOwnedMaskObject(MaskObject* handle);
 
 // Releases every object and retires every element (re-initialisation); their handles stay dead.
 void RetireAllMaskObjects();

@@ -183,6 +183,25 @@ TEST_P(StaleMasks, RetiredAddressesStayOutOfUseUnderTheRealHoldBack) {
   }
 }
 
+// The outlines a border keeps for its pieces are the border's: FreeRegion refuses them, and the
+// border's outline is still cut from them afterwards.
+TEST_P(StaleMasks, ABordersPieceOutlinesAreNotTheCallersToFree) {
+  if (IsDirect2D()) GTEST_SKIP() << "regions exist under GDI only";
+  BorderImage* border = NotchedCompanionBorder();
+  ASSERT_NE(border, nullptr);
+  MaskObject* before = CreateBorderRegion(border, 50, 40);
+  ASSERT_NE(before, nullptr);
+  for (int32_t slot = SlotCompanionTopLeft; slot <= SlotCompanionBottom; ++slot) {
+    MaskObject* piece = border->pieces[slot].region;
+    ASSERT_NE(LiveMaskObject(piece, MaskKind::Region), nullptr) << slot;
+    EXPECT_EQ(FreeRegion(piece), 0) << slot;
+  }
+  MaskObject* after = CreateBorderRegion(border, 50, 40);
+  ASSERT_NE(after, nullptr);
+  EXPECT_TRUE(SameRects(Rects(after), Rects(before)));
+  EXPECT_EQ(FreeRegion(after), 1);  // an outline made for the caller is the caller's
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, StaleMasks, ::testing::Values(DriverGDI, DriverDirect2D), DriverName);
 
 }  // namespace
