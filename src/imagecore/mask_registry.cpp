@@ -53,6 +53,22 @@ void Retire(MaskRegistry& r, MaskRecordList::iterator element) {
   TrimRetired(r);
 }
 
+// Frees a live element (of `kind` when one is given); elements the subsystem keeps only with
+// `ownedToo`.
+std::int32_t Free(MaskRegistry& r, const void* handle, bool ownedToo, const MaskKind* kind) {
+  const auto found = r.live.find(handle);
+  if (found == r.live.end() || (kind && !IsKind(*found->second, *kind))) return 0;
+  if (r.owned.count(handle) != 0) {
+    if (!ownedToo) return 0;
+    r.owned.erase(handle);
+  }
+  const auto element = found->second;
+  r.live.erase(found);
+  ReleaseObject(*element);
+  Retire(r, element);
+  return 1;
+}
+
 }  // namespace
 
 MaskObject* AdoptMaskObject(const MaskObject& object) {
@@ -84,24 +100,6 @@ MaskObject* LiveMaskObject(const void* handle, MaskKind kind) {
   if (found == r.live.end() || !IsKind(*found->second, kind)) return nullptr;
   return &*found->second;
 }
-
-namespace {
-
-std::int32_t Free(MaskRegistry& r, const void* handle, bool ownedToo, const MaskKind* kind) {
-  const auto found = r.live.find(handle);
-  if (found == r.live.end() || (kind && !IsKind(*found->second, *kind))) return 0;
-  if (r.owned.count(handle) != 0) {
-    if (!ownedToo) return 0;
-    r.owned.erase(handle);
-  }
-  const auto element = found->second;
-  r.live.erase(found);
-  ReleaseObject(*element);
-  Retire(r, element);
-  return 1;
-}
-
-}  // namespace
 
 std::int32_t FreeMaskObject(const void* handle, MaskKind kind) {
   if (!handle) return 0;
