@@ -98,6 +98,8 @@ Ref AddObject(Object&& object) {
   } else {
     if (t.size >= kMaxSlots) return 0;
     if ((t.size & (kChunkSize - 1)) == 0) t.chunks.push_back(std::make_unique<Slot[]>(kChunkSize));
+    // Room for every slot on the free list is made here, so that a release never allocates.
+    t.freeSlots.reserve(t.size + 1);
     index = t.size++;
   }
   Slot& slot = t[index];

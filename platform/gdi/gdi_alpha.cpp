@@ -50,7 +50,7 @@ pixman_image_t* SampledCopyOf(Bitmap& b, int xSrc, int ySrc, int widthSrc, int h
 }  // namespace gdi
 
 BOOL GdiAlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
-                   int widthSrc, int heightSrc, BLENDFUNCTION blend) {
+                   int widthSrc, int heightSrc, BLENDFUNCTION blend) try {
   if (blend.BlendOp != AC_SRC_OVER || blend.BlendFlags != 0 ||
       (blend.AlphaFormat != 0 && blend.AlphaFormat != AC_SRC_ALPHA))
     return FALSE;
@@ -117,6 +117,8 @@ BOOL GdiAlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int xS
   }
   if (temporary) pixman_image_unref(source);
   return TRUE;
+} catch (...) {
+  return FALSE;
 }
 
 void RegisterGdi32Module() {

@@ -132,7 +132,7 @@ void FillMonoTable(BITMAPINFO* info) {
 }  // namespace gdi
 
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
-                         DWORD offset) {
+                         DWORD offset) try {
   if (bits) *bits = nullptr;
   if (!info || usage != DIB_RGB_COLORS || section || offset) return nullptr;
   const BITMAPINFOHEADER& h = info->bmiHeader;
@@ -165,9 +165,11 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
     *bits = memory;
   }
   return reinterpret_cast<HBITMAP>(handle);
+} catch (...) {
+  return nullptr;
 }
 
-HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
+HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) try {
   int32_t bpp;
   {
     std::lock_guard<std::mutex> lock(gdi::TableMutex());
@@ -179,9 +181,11 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
   gdi::FillMonoTable(&info);
   if (height <= 0) return nullptr;
   return CreateDIBSection(dc, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+} catch (...) {
+  return nullptr;
 }
 
-HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount, const void* bits) {
+HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount, const void* bits) try {
   if (planes != 1 || (bitCount != 1 && bitCount != 32)) return nullptr;
   auto b = gdi::MakeBitmap(width, height, int32_t(bitCount), true);
   if (!b) return nullptr;
@@ -198,6 +202,8 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount, const vo
   const uintptr_t handle = gdi::RegisterLocked(ObjectKind::Bitmap, std::move(b));
   if (handle) raw->handle = handle;
   return reinterpret_cast<HBITMAP>(handle);
+} catch (...) {
+  return nullptr;
 }
 
 int GetObjectA(HGDIOBJ object, int size, LPVOID out) {
@@ -243,7 +249,7 @@ DWORD GetObjectType(HGDIOBJ object) {
 }
 
 int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info,
-              UINT usage) {
+              UINT usage) try {
   if (!info || usage != DIB_RGB_COLORS) return 0;
   std::lock_guard<std::mutex> lock(gdi::TableMutex());
   gdi::Bitmap* b = gdi::BitmapLocked(bitmap);
@@ -307,6 +313,8 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPIN
   }
   if (bpp == 1) gdi::FillMonoTable(info);
   return int(n);
+} catch (...) {
+  return 0;
 }
 
 BOOL DeleteObject(HGDIOBJ object) {

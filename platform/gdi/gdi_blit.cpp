@@ -50,7 +50,7 @@ void CopyMono(const DC& dstDC, Bitmap& dst, const DC& srcDC, Bitmap& src, int sx
 }  // namespace
 }  // namespace gdi
 
-BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop) {
+BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop) try {
   std::lock_guard<std::mutex> lock(gdi::TableMutex());
   gdi::DC* dd = gdi::DCLocked(dst);
   if (!dd) return FALSE;
@@ -91,6 +91,8 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int
                              h);
   }
   return TRUE;
+} catch (...) {
+  return FALSE;
 }
 
 }  // namespace win

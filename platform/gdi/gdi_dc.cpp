@@ -3,7 +3,7 @@
 
 namespace win {
 
-HDC CreateCompatibleDC(HDC) {
+HDC CreateCompatibleDC(HDC) try {
   std::lock_guard<std::mutex> lock(gdi::TableMutex());
   gdi::Bitmap* stock = gdi::StockBitmapLocked();
   if (!stock) return nullptr;
@@ -12,6 +12,8 @@ HDC CreateCompatibleDC(HDC) {
   dc->bitmapHandle = stock->handle;
   dc->brushHandle = gdi::SysBrushLocked(COLOR_WINDOW);  // white, like GDI's default brush
   return reinterpret_cast<HDC>(gdi::RegisterLocked(ObjectKind::DC, std::move(dc)));
+} catch (...) {
+  return nullptr;
 }
 
 BOOL DeleteDC(HDC dc) {

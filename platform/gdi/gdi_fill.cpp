@@ -85,10 +85,12 @@ HBRUSH GetSysColorBrush(int index) {
   return reinterpret_cast<HBRUSH>(gdi::SysBrushLocked(index));
 }
 
-HBRUSH CreateSolidBrush(COLORREF colour) {
+HBRUSH CreateSolidBrush(COLORREF colour) try {
   auto b = std::make_unique<gdi::Brush>();
   b->colour = colour & 0x00FFFFFF;
   return reinterpret_cast<HBRUSH>(RegisterObject(ObjectKind::Brush, std::move(b)));
+} catch (...) {
+  return nullptr;
 }
 
 int FillRect(HDC dc, const RECT* r, HBRUSH brush) {
@@ -102,7 +104,7 @@ int FillRect(HDC dc, const RECT* r, HBRUSH brush) {
 }
 
 BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* r, LPCSTR text, UINT count,
-                 const INT*) {
+                 const INT*) try {
   std::lock_guard<std::mutex> lock(gdi::TableMutex());
   gdi::DC* d = gdi::DCLocked(dc);
   if (!d) return FALSE;
@@ -128,6 +130,8 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* r, LPCSTR text,
       }
   }
   return TRUE;
+} catch (...) {
+  return FALSE;
 }
 
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int count) {

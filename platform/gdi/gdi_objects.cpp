@@ -70,6 +70,9 @@ uintptr_t RegisterLocked(ObjectKind kind, std::unique_ptr<TableObject>&& object)
   } else {
     if (t.slots.size() > kSlotMask) return 0;
     slot = uint32_t(t.slots.size());
+    // Room for every slot on the free list is made here, so that removing an object (often from
+    // a destructor) never has to allocate.
+    t.freeSlots.reserve(t.slots.size() + 1);
     t.slots.emplace_back();
   }
   const uint32_t serial = t.nextSerial;

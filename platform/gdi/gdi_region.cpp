@@ -29,20 +29,22 @@ HRGN Register(std::unique_ptr<Region> r) {
 }  // namespace
 }  // namespace gdi
 
-HRGN CreateRectRgn(int left, int top, int right, int bottom) {
+HRGN CreateRectRgn(int left, int top, int right, int bottom) try {
   auto r = std::make_unique<gdi::Region>();
   const pixman_box32_t b = gdi::Normalised(left, top, right, bottom);
   if (b.x1 < b.x2 && b.y1 < b.y2)
     pixman_region32_init_rect(&r->region, b.x1, b.y1, unsigned(int64_t(b.x2) - b.x1),
                               unsigned(int64_t(b.y2) - b.y1));
   return gdi::Register(std::move(r));
+} catch (...) {
+  return nullptr;
 }
 
 HRGN CreateRectRgnIndirect(const RECT* r) {
   return r ? CreateRectRgn(r->left, r->top, r->right, r->bottom) : nullptr;
 }
 
-int CombineRgn(HRGN dst, HRGN src1, HRGN src2, int mode) {
+int CombineRgn(HRGN dst, HRGN src1, HRGN src2, int mode) try {
   if (mode < RGN_AND || mode > RGN_COPY) return ERROR;
   std::lock_guard<std::mutex> lock(gdi::TableMutex());
   gdi::Region* d = gdi::RegionLocked(dst);
@@ -75,9 +77,11 @@ int CombineRgn(HRGN dst, HRGN src1, HRGN src2, int mode) {
   pixman_region32_fini(&d->region);
   d->region = result;
   return gdi::KindOf(d->region);
+} catch (...) {
+  return ERROR;
 }
 
-int OffsetRgn(HRGN region, int dx, int dy) {
+int OffsetRgn(HRGN region, int dx, int dy) try {
   std::lock_guard<std::mutex> lock(gdi::TableMutex());
   gdi::Region* r = gdi::RegionLocked(region);
   if (!r) return ERROR;
@@ -90,6 +94,8 @@ int OffsetRgn(HRGN region, int dx, int dy) {
     pixman_region32_translate(&r->region, dx, dy);
   }
   return gdi::KindOf(r->region);
+} catch (...) {
+  return ERROR;
 }
 
 int GetRgnBox(HRGN region, RECT* box) {
@@ -106,7 +112,7 @@ int GetRgnBox(HRGN region, RECT* box) {
   return gdi::KindOf(r->region);
 }
 
-BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom) {
+BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom) try {
   std::lock_guard<std::mutex> lock(gdi::TableMutex());
   gdi::Region* r = gdi::RegionLocked(region);
   if (!r) return FALSE;
@@ -114,6 +120,8 @@ BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom) {
   if (b.x1 < b.x2 && b.y1 < b.y2) pixman_region32_reset(&r->region, &b);
   else pixman_region32_clear(&r->region);
   return TRUE;
+} catch (...) {
+  return FALSE;
 }
 
 BOOL PtInRegion(HRGN region, int x, int y) {
@@ -130,7 +138,7 @@ BOOL EqualRgn(HRGN a, HRGN b) {
   return pixman_region32_equal(&ra->region, &rb->region) ? TRUE : FALSE;
 }
 
-BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush) {
+BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush) try {
   std::lock_guard<std::mutex> lock(gdi::TableMutex());
   gdi::DC* d = gdi::DCLocked(dc);
   gdi::Region* r = gdi::RegionLocked(region);
@@ -142,9 +150,11 @@ BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush) {
     gdi::FillBoxLocked(*d->bitmap, RECT{boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2},
                        colour);
   return TRUE;
+} catch (...) {
+  return FALSE;
 }
 
-bool GetRegionRects(HRGN region, std::vector<RECT>& out) {
+bool GetRegionRects(HRGN region, std::vector<RECT>& out) try {
   std::lock_guard<std::mutex> lock(gdi::TableMutex());
   gdi::Region* r = gdi::RegionLocked(region);
   if (!r) return false;
@@ -154,9 +164,12 @@ bool GetRegionRects(HRGN region, std::vector<RECT>& out) {
   out.reserve(size_t(n));
   for (int i = 0; i < n; ++i) out.push_back(RECT{boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2});
   return true;
+} catch (...) {
+  out.clear();
+  return false;
 }
 
-HRGN CreateRegionFromRects(const RECT* rects, size_t count) {
+HRGN CreateRegionFromRects(const RECT* rects, size_t count) try {
   if (!rects && count) return nullptr;
   std::vector<pixman_box32_t> boxes;
   boxes.reserve(count);
@@ -172,6 +185,8 @@ HRGN CreateRegionFromRects(const RECT* rects, size_t count) {
     }
   }
   return gdi::Register(std::move(r));
+} catch (...) {
+  return nullptr;
 }
 
 }  // namespace win

@@ -45,7 +45,7 @@ PictureFormat DetectPictureFormat(const uint8_t* data, size_t size) {
   return PictureFormat::Unknown;
 }
 
-bool DecodePicture(const uint8_t* data, size_t size, Picture& out, const DecodeLimits& limits) {
+bool DecodePicture(const uint8_t* data, size_t size, Picture& out, const DecodeLimits& limits) try {
   switch (DetectPictureFormat(data, size)) {
     case PictureFormat::Png: return DecodePng(data, size, out, limits);
     case PictureFormat::Jpeg: return DecodeJpeg(data, size, out, limits);
@@ -54,6 +54,9 @@ bool DecodePicture(const uint8_t* data, size_t size, Picture& out, const DecodeL
     case PictureFormat::Unknown: break;
   }
   out.Clear();
+  return false;
+} catch (...) {
+  out = Picture{};
   return false;
 }
 

@@ -1,4 +1,5 @@
 // The runtime's 2D drawing: a per-thread stack of outputs, and plot, point and box on them.
+#include <new>
 #include <pixman.h>
 
 #include <algorithm>
@@ -67,6 +68,12 @@ win::HDC StartDrawing(ImageHandle image) {
   Output o;
   if (!img || !detail::PixelsOf(*img, o.pixels)) return nullptr;
   o.image = image;
+  // Room for the entry first, so that nothing can fail once the DC holds the bitmap.
+  try {
+    outputs.reserve(outputs.size() + 1);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
   o.dc = win::CreateCompatibleDC(nullptr);
   if (!o.dc) return nullptr;
   o.previous = win::SelectObject(o.dc, img->bitmap);

@@ -1,6 +1,7 @@
 // Runtime images: a bottom-up DIB section per image, registered in the GDI handle table.
 #include "runtime/image.h"
 
+#include <new>
 #include <cstring>
 
 #include "gdi/dib.h"
@@ -38,13 +39,15 @@ bool PixelsOf(const RuntimeImage& image, ImagePixels& out) {
 
 }  // namespace detail
 
-ImageHandle CreateImage(int32_t width, int32_t height, int32_t depth) {
+ImageHandle CreateImage(int32_t width, int32_t height, int32_t depth) try {
   if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return 0;
   if (depth != 32 && depth != 24) return 0;
+  // The record first: once it holds the bitmap, it deletes it on every way out.
+  auto image = std::unique_ptr<detail::RuntimeImage>(new (std::nothrow) detail::RuntimeImage);
+  if (!image) return 0;
   win::BITMAPINFO info = win::DIBInfo(width, height, win::WORD(depth), false);  // bottom-up
   win::HBITMAP bitmap = win::CreateDIBSection(nullptr, &info, win::DIB_RGB_COLORS, nullptr, nullptr, 0);
   if (!bitmap) return 0;
-  auto image = std::make_unique<detail::RuntimeImage>();
   image->width = width;
   image->height = height;
   image->depth = depth;
@@ -52,6 +55,8 @@ ImageHandle CreateImage(int32_t width, int32_t height, int32_t depth) {
   const uintptr_t handle = win::RegisterObject(detail::RuntimeImageKind(), std::move(image));
   // On failure the object, and with it the bitmap, is already gone.
   return handle;
+} catch (...) {
+  return 0;
 }
 
 int32_t FreeImage(ImageHandle image) {
@@ -77,7 +82,7 @@ int32_t ImageDepth(ImageHandle image) {
   return i ? i->depth : 0;
 }
 
-ImageHandle CopyImage(ImageHandle image) {
+ImageHandle CopyImage(ImageHandle image) try {
   const detail::RuntimeImage* from = detail::LookupImage(image);
   ImagePixels src;
   if (!from || !detail::PixelsOf(*from, src)) return 0;
@@ -89,6 +94,8 @@ ImageHandle CopyImage(ImageHandle image) {
   }
   std::memcpy(dst.bits, src.bits, size_t(src.pitch) * size_t(src.height));
   return copy;
+} catch (...) {
+  return 0;
 }
 
 win::HBITMAP ImageBitmap(ImageHandle image) {

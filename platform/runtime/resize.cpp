@@ -71,7 +71,7 @@ bool Filter(std::vector<uint8_t>& srcPixels, int32_t srcW, int32_t srcH, Picture
 
 }  // namespace
 
-bool ResizePicture(const Picture& src, int32_t width, int32_t height, Picture& out) {
+bool ResizePicture(const Picture& src, int32_t width, int32_t height, Picture& out) try {
   if (&src == &out) return false;
   out.Clear();
   if (src.Empty() || src.pixels.size() != size_t(src.width) * size_t(src.height) * 4) return false;
@@ -100,12 +100,16 @@ bool ResizePicture(const Picture& src, int32_t width, int32_t height, Picture& o
   }
   out.hasAlpha = src.hasAlpha;
   return true;
+} catch (...) {
+  return false;
 }
 
-ImageHandle ResizeImageSmooth(ImageHandle src, int32_t width, int32_t height) {
+ImageHandle ResizeImageSmooth(ImageHandle src, int32_t width, int32_t height) try {
   Picture from, to;
   if (!PictureFromImage(src, from) || !ResizePicture(from, width, height, to)) return 0;
   return ImageFromPicture(to, ImageDepth(src));
+} catch (...) {
+  return 0;
 }
 
 }  // namespace rt

@@ -68,27 +68,31 @@ bool ReadBitmapPixels(HBITMAP bitmap, int& width, int& height, int& bitsPerPixel
   return true;
 }
 
-HICON CreateIconFromPixels(IconPixels pixels) {
+HICON CreateIconFromPixels(IconPixels pixels) try {
   if (!SizesMatch(pixels)) return nullptr;
   if (!pixels.hasAlpha)
     for (size_t i = 3; i < pixels.bgra.size(); i += 4) pixels.bgra[i] = 0;
   auto object = std::make_unique<IconObject>();
   object->pixels = std::move(pixels);
   return reinterpret_cast<HICON>(RegisterObject(IconObjectKind(), std::move(object)));
+} catch (...) {
+  return nullptr;
 }
 
-bool GetIconPixels(HICON icon, IconPixels& out) {
+bool GetIconPixels(HICON icon, IconPixels& out) try {
   auto* object = LookupObjectAs<IconObject>(reinterpret_cast<uintptr_t>(icon), IconObjectKind());
   if (!object) return false;
   out = object->pixels;
   return true;
+} catch (...) {
+  return false;
 }
 
 BOOL DestroyIcon(HICON icon) { return RemoveObject(icon, IconObjectKind()) ? TRUE : FALSE; }
 
 // ---------------------------------------------------------------------------------------------
 // [GetIconInfo, CreateIconIndirect]
-BOOL GetIconInfo(HICON icon, ICONINFO* info) {
+BOOL GetIconInfo(HICON icon, ICONINFO* info) try {
   IconPixels p;
   if (!info || !GetIconPixels(icon, p)) return FALSE;
   const size_t w = size_t(p.width);
@@ -106,9 +110,11 @@ BOOL GetIconInfo(HICON icon, ICONINFO* info) {
   }
   *info = ICONINFO{TRUE, DWORD(p.width / 2), DWORD(p.height / 2), mask, colour};
   return TRUE;
+} catch (...) {
+  return FALSE;
 }
 
-HICON CreateIconIndirect(const ICONINFO* info) {
+HICON CreateIconIndirect(const ICONINFO* info) try {
   if (!info || !info->hbmColor || !info->hbmMask) return nullptr;
   IconPixels p;
   int bpp = 0, maskW = 0, maskH = 0, maskBpp = 0;
@@ -125,6 +131,8 @@ HICON CreateIconIndirect(const ICONINFO* info) {
   if (bpp == 32)
     for (size_t i = 3; i < p.bgra.size() && !p.hasAlpha; i += 4) p.hasAlpha = p.bgra[i] != 0;
   return CreateIconFromPixels(std::move(p));
+} catch (...) {
+  return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -174,7 +182,7 @@ bool ToIconPixels(rt::IconImage& image, int width, int height, IconPixels& out) 
 
 }  // namespace
 
-HANDLE LoadImageA(HINSTANCE, LPCSTR name, UINT type, int cx, int cy, UINT flags) {
+HANDLE LoadImageA(HINSTANCE, LPCSTR name, UINT type, int cx, int cy, UINT flags) try {
   if (!name || type != IMAGE_ICON || !(flags & LR_LOADFROMFILE) || cx < 0 || cy < 0) return nullptr;
   if (cx > rt::kMaxPictureSide || cy > rt::kMaxPictureSide) return nullptr;
   if (flags & LR_DEFAULTSIZE) {
@@ -192,6 +200,8 @@ HANDLE LoadImageA(HINSTANCE, LPCSTR name, UINT type, int cx, int cy, UINT flags)
   IconPixels pixels;
   if (!ToIconPixels(image, width, height, pixels)) return nullptr;
   return CreateIconFromPixels(std::move(pixels));
+} catch (...) {
+  return nullptr;
 }
 
 }  // namespace win

@@ -27,7 +27,7 @@ ImageListObject* Lookup(HIMAGELIST list) {
 
 }  // namespace
 
-HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow) {
+HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow) try {
   if (cx < 1 || cy < 1 || cx > rt::kMaxPictureSide || cy > rt::kMaxPictureSide || initial < 0 || grow < 0)
     return nullptr;
   auto object = std::make_unique<ImageListObject>();
@@ -35,9 +35,11 @@ HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow) {
   object->cy = cy;
   object->masked = (flags & ILC_MASK) != 0;
   return reinterpret_cast<HIMAGELIST>(RegisterObject(ImageListObjectKind(), std::move(object)));
+} catch (...) {
+  return nullptr;
 }
 
-int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask) {
+int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask) try {
   ImageListObject* object = Lookup(list);
   if (!object) return -1;
   int width = 0, height = 0, bpp = 0;
@@ -86,14 +88,18 @@ int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask) {
   } catch (const std::bad_alloc&) {
     return -1;
   }
+} catch (...) {
+  return -1;
 }
 
-HICON ImageList_GetIcon(HIMAGELIST list, int index, UINT /*flags*/) {
+HICON ImageList_GetIcon(HIMAGELIST list, int index, UINT /*flags*/) try {
   ImageListObject* object = Lookup(list);
   if (!object || index < 0 || size_t(index) >= object->images.size()) return nullptr;
   IconPixels p = object->images[size_t(index)];
   if (!object->masked) p.mask.assign(p.mask.size(), 0);
   return CreateIconFromPixels(std::move(p));
+} catch (...) {
+  return nullptr;
 }
 
 int ImageList_GetImageCount(HIMAGELIST list) {

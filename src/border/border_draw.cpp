@@ -130,7 +130,7 @@ class Placer {
 }  // namespace
 
 int32_t DrawBorderImage(BufferImage* target, BorderImage* border, int32_t x, int32_t y, int32_t width,
-                        int32_t height, int32_t alpha) {
+                        int32_t height, int32_t alpha) try {
   ImageCall call(target);
   if (!call || !IsBorderImage(border)) return 0;
   if (!Prepare(target, border, x, y, width, height)) return 0;
@@ -155,10 +155,12 @@ int32_t DrawBorderImage(BufferImage* target, BorderImage* border, int32_t x, int
   }
   put.Copy(TR, 0, 0, TR.width, right.top, X + W - TR.width, Y);
   return 1;
+} catch (...) {
+  return 0;
 }
 
 int32_t DrawBorderImageFrame(BufferImage* target, BorderImage* border, int32_t x, int32_t y, int32_t width,
-                             int32_t height, int32_t alpha) {
+                             int32_t height, int32_t alpha) try {
   ImageCall call(target);
   if (!call || !IsBorderImage(border)) return 0;
   if (!Prepare(target, border, x, y, width, height)) return 0;
@@ -215,6 +217,8 @@ int32_t DrawBorderImageFrame(BufferImage* target, BorderImage* border, int32_t x
              Y + H - right.bottom);
   }
   return 1;
+} catch (...) {
+  return 0;
 }
 
 }  // namespace qv

@@ -38,12 +38,14 @@ bool ReadPixels(win::HGDIOBJ handle, std::vector<uint8_t>& pixels, int32_t& widt
 }  // namespace
 
 int32_t DetectBorderMargins(win::HGDIOBJ bitmap, BorderMargins* startMargins, BorderMargins* endMargins,
-                            win::RECT* hole) {
+                            win::RECT* hole) try {
   if (!bitmap) return 0;
   std::vector<uint8_t> pixels;
   int32_t width = 0, height = 0;
   if (!ReadPixels(bitmap, pixels, width, height)) return 0;
   return DetectBorderMarginsInPixels(pixels.data(), width, height, startMargins, endMargins, hole);
+} catch (...) {
+  return 0;
 }
 
 int32_t DetectBorderHole(win::HBITMAP bitmap, win::RECT* hole) {

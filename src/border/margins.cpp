@@ -74,7 +74,7 @@ int32_t DetectBorderHoleInPixels(const uint8_t* bottomUp, int32_t width, int32_t
 }
 
 int32_t DetectBorderMarginsInPixels(const uint8_t* bottomUp, int32_t width, int32_t height,
-                                    BorderMargins* startMargins, BorderMargins* endMargins, win::RECT* hole) {
+                                    BorderMargins* startMargins, BorderMargins* endMargins, win::RECT* hole) try {
   if (!bottomUp || width < 1 || height < 1) return 0;
   const AlphaGrid grid(bottomUp, width, height);
   win::RECT h{};
@@ -101,6 +101,8 @@ int32_t DetectBorderMarginsInPixels(const uint8_t* bottomUp, int32_t width, int3
   if (endMargins) *endMargins = end;
   if (hole) *hole = h;
   return 1;
+} catch (...) {
+  return 0;
 }
 
 }  // namespace qv

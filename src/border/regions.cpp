@@ -1,6 +1,7 @@
 // Region objects over the GDI stand-in's regions.
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "border/regions.h"
 #include "gdi/dib.h"
 #include "imagecore/imagecore.h"
+#include "imagecore/mask_registry.h"
 #include "imagecore/stop.h"
 #include "transfer/transfer.h"
 
@@ -16,26 +18,17 @@ namespace {
 
 bool RegionsAvailable() { return ImageSubSystemRunning() && imageSubSystem.driver == DriverGDI; }
 
-// The HRGN of a live region object, or nullptr for anything else (checked against `masks`).
+// The HRGN of a live region object, or nullptr for anything else (stale, foreign, an opacity mask).
 win::HRGN RegionOf(const MaskObject* object) {
-  if (!object) return nullptr;
-  SuperBufferLock lock;
-  for (const MaskObject& m : imageSubSystem.masks)
-    if (&m == object) return m.region;
-  return nullptr;
+  const MaskObject* live = LiveMaskObject(object, MaskKind::Region);
+  return live ? live->region : nullptr;
 }
 
 MaskObject* AdoptRegion(win::HRGN region) {
   if (!region) return nullptr;
-  SuperBufferLock lock;
-  try {
-    MaskObject& m = imageSubSystem.masks.emplace_back();
-    m.region = region;
-    return &m;
-  } catch (const std::bad_alloc&) {
-    win::DeleteObject(region);
-    return nullptr;
-  }
+  MaskObject m;
+  m.region = region;
+  return AdoptMaskObject(m);
 }
 
 int GdiMode(int32_t mode) {
@@ -94,26 +87,34 @@ class CutOuts {
 
 }  // namespace
 
-MaskObject* CreateRegion(int32_t width, int32_t height) {
+MaskObject* CreateRegion(int32_t width, int32_t height) try {
   if (width <= 0 || height <= 0 || !RegionsAvailable()) return nullptr;
   return AdoptRegion(win::CreateRectRgn(0, 0, width, height));
+} catch (...) {
+  return nullptr;
 }
 
-int32_t CombineRegion(MaskObject* dest, MaskObject* source1, MaskObject* source2, int32_t mode) {
+int32_t CombineRegion(MaskObject* dest, MaskObject* source1, MaskObject* source2, int32_t mode) try {
   if (!dest || !source1 || !source2 || !RegionsAvailable()) return 0;
+  SuperBufferLock call;  // no other thread frees the regions between their check and their use
   win::HRGN d = RegionOf(dest), s1 = RegionOf(source1), s2 = RegionOf(source2);
   if (!d || !s1 || !s2) return 0;
   return win::CombineRgn(d, s1, s2, GdiMode(mode)) != win::ERROR ? 1 : 0;
+} catch (...) {
+  return 0;
 }
 
-int32_t OffsetRegion(MaskObject* region, int32_t dx, int32_t dy) {
+int32_t OffsetRegion(MaskObject* region, int32_t dx, int32_t dy) try {
   if (!region || !RegionsAvailable()) return 0;
+  SuperBufferLock call;
   win::HRGN r = RegionOf(region);
   if (!r) return 0;
   return win::OffsetRgn(r, dx, dy) != win::ERROR ? 1 : 0;
+} catch (...) {
+  return 0;
 }
 
-MaskObject* CreateBorderRegion(BorderImage* border, int32_t width, int32_t height) {
+MaskObject* CreateBorderRegion(BorderImage* border, int32_t width, int32_t height) try {
   SuperBufferLock call;  // the border stays what it was checked to be for the whole call
   if (!border || width < 0 || height < 0 || !RegionsAvailable() || !IsBorderImage(border)) return nullptr;
   // The cut-outs grow with the size; an outline larger than any window or image could show is
@@ -123,6 +124,8 @@ MaskObject* CreateBorderRegion(BorderImage* border, int32_t width, int32_t heigh
   if (!RegionOf(p[SlotCompanionTopLeft].region)) return nullptr;
   MaskObject* result = CreateRegion(width, height);
   if (!result) return nullptr;
+  // The outline is not handed out half-cut: it goes again unless the cutting gets to the end.
+  std::unique_ptr<MaskObject, int32_t (*)(MaskObject*)> unfinished(result, &FreeRegion);
   const BorderPiece &TL = p[SlotCompanionTopLeft], &TR = p[SlotCompanionTopRight];
   const BorderPiece &BL = p[SlotCompanionBottomLeft], &BR = p[SlotCompanionBottomRight];
   const BorderPiece &top = p[SlotCompanionTop], &left = p[SlotCompanionLeft];
@@ -149,21 +152,12 @@ MaskObject* CreateBorderRegion(BorderImage* border, int32_t width, int32_t heigh
   cut.Place(BR.region, W - BR.width, H - BR.height);
   // A failed subtraction leaves the full rectangle, as a piece that cannot be placed would.
   cut.SubtractFrom(result->region);
-  return result;
+  return unfinished.release();
+} catch (...) {
+  return nullptr;
 }
 
-int32_t FreeRegion(MaskObject* region) {
-  if (!region) return 0;
-  SuperBufferLock lock;
-  for (auto it = imageSubSystem.masks.begin(); it != imageSubSystem.masks.end(); ++it) {
-    if (&*it != region) continue;
-    if (!it->region) return 0;
-    win::DeleteObject(it->region);
-    imageSubSystem.masks.erase(it);
-    return 1;
-  }
-  return 0;
-}
+int32_t FreeRegion(MaskObject* region) { return FreeMaskObject(region, MaskKind::Region); }
 
 MaskObject* CreateRegionFromTransparency(BufferImage* image) {
   ImageCall call(image);

@@ -36,7 +36,8 @@ constexpr int32_t kMaxBorderRegionExtent = 1 << 16;
 MaskObject* CreateBorderRegion(BorderImage* border, int32_t width, int32_t height);
 
 // Deletes the region and takes it out of `masks`; the handle is dead afterwards. 1, or 0 for
-// anything that is not a live region (opacity masks are left alone).
+// anything that is not a live region (opacity masks are left alone) and for the outlines a border
+// keeps for its pieces.
 int32_t FreeRegion(MaskObject* region);
 
 }  // namespace qv

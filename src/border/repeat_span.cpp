@@ -138,7 +138,7 @@ void FindRepeatSpanIn(const AlphaGrid& grid, BorderBand* band, int32_t axis, int
 }  // namespace
 
 void FindRepeatSpan(const uint8_t* bottomUp, int32_t width, int32_t height, BorderBand* band, int32_t axis,
-                    int32_t alphaTolerance, int32_t positionTolerance, int32_t depth) {
+                    int32_t alphaTolerance, int32_t positionTolerance, int32_t depth) try {
   if (!bottomUp || !band || width < 1 || height < 1 || (axis != 0 && axis != 1)) return;
   // Bands from detection reach at most one line past the picture; anything wider is a caller's
   // mistake and would cost memory and time without finding more.
@@ -149,6 +149,7 @@ void FindRepeatSpan(const uint8_t* bottomUp, int32_t width, int32_t height, Bord
   // Every level from the last on searches alike, so a deeper start changes nothing.
   depth = std::clamp(depth, 0, kLastLevel);
   FindRepeatSpanIn(AlphaGrid(bottomUp, width, height), band, axis, alphaTolerance, positionTolerance, depth);
+} catch (...) {
 }
 
 }  // namespace qv

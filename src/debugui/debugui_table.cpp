@@ -35,7 +35,7 @@ int32_t ClampDebugSelection(int32_t selected, size_t bufferCount) {
   return selected;
 }
 
-void RefreshSuperBufferTable() {
+void RefreshSuperBufferTable() try {
   const int list = listGadget.load();
   SuperBufferLock lock;
   // A freshly opened table has no rows yet: it takes the selection kept from the last time the
@@ -51,6 +51,7 @@ void RefreshSuperBufferTable() {
     ++index;
   }
   rt::SetGadgetState(list, imageSubSystem.debugSelectedIndex);
+} catch (...) {
 }
 
 }  // namespace qv

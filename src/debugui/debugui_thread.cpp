@@ -101,7 +101,7 @@ void ServeDebugWindows() {
 
 }  // namespace
 
-void SuperBufferDebugThread() {
+void SuperBufferDebugThread() try {
   OpenDebugWindows();
   opening = false;
   const int dump = dumpWindow.load();
@@ -109,6 +109,7 @@ void SuperBufferDebugThread() {
   ServeDebugWindows();
   rt::CloseWindow(dump);
   rt::CloseWindow(list);
+} catch (...) {
 }
 
 int32_t ShowSuperBufferDebugUI() {
@@ -125,7 +126,11 @@ int32_t ShowSuperBufferDebugUI() {
   if (debugThread.joinable()) debugThread.join();
   closeRequested = false;
   opening = true;
-  debugThread = std::thread(SuperBufferDebugThread);
+  try {
+    debugThread = std::thread(SuperBufferDebugThread);
+  } catch (...) {
+    opening = false;  // no thread: a later click may try again
+  }
   return 0;
 }
 

@@ -29,7 +29,7 @@ void PaintBuffer(const SuperBuffer& buffer, win::HDC paintDC) {
 }  // namespace
 
 win::LRESULT MemoryDumpCallback(win::HWND /*window*/, win::UINT message, win::WPARAM /*wParam*/,
-                                win::LPARAM /*lParam*/) {
+                                win::LPARAM /*lParam*/) try {
   if (message == win::WM_ERASEBKGND) return 1;
   if (message != win::WM_PAINT) return rt::ProcessDefault;
 
@@ -54,6 +54,8 @@ win::LRESULT MemoryDumpCallback(win::HWND /*window*/, win::UINT message, win::WP
     debugShownIndex = selected;
   }
   win::EndPaint(rt::WindowID(dump), &paint);
+  return 0;
+} catch (...) {
   return 0;
 }
 

@@ -175,13 +175,15 @@ BufferNode* InsertIntoNode(BufferNode* node, std::int32_t w, std::int32_t h) {
 
   SuperBuffer& buffer = *node->buffer;
   const win::RECT r = node->rect;
-  if (dw - w > dh - h) {
-    node->child1 = AddNode(buffer, node, {r.left, r.top, r.left + w, r.bottom});
-    node->child2 = AddNode(buffer, node, {r.left + w, r.top, r.right, r.bottom});
-  } else {
-    node->child1 = AddNode(buffer, node, {r.left, r.top, r.right, r.top + h});
-    node->child2 = AddNode(buffer, node, {r.left, r.top + h, r.right, r.bottom});
-  }
+  // Both parts are made before either is linked: when the second cannot be made, the leaf stays
+  // whole instead of keeping one child (the first part is left unreachable in the store).
+  const bool across = dw - w > dh - h;
+  BufferNode* first = AddNode(buffer, node, across ? win::RECT{r.left, r.top, r.left + w, r.bottom}
+                                                   : win::RECT{r.left, r.top, r.right, r.top + h});
+  BufferNode* second = AddNode(buffer, node, across ? win::RECT{r.left + w, r.top, r.right, r.bottom}
+                                                    : win::RECT{r.left, r.top + h, r.right, r.bottom});
+  node->child1 = first;
+  node->child2 = second;
   // The split leaf's bounds still cover both parts; the caller tightens the path once it takes one.
   return InsertIntoNode(node->child1, w, h);
 }
@@ -196,7 +198,16 @@ SuperBuffer* CreateSuperBuffer(std::int32_t width, std::int32_t height) {
   SuperBuffer made;
   if (!surface.Create(made, width, height)) return nullptr;
 
-  SuperBuffer& buffer = s.superBuffers.emplace_back();
+  SuperBuffer* added = nullptr;
+  try {
+    added = &s.superBuffers.emplace_back();
+    added->root = AddNode(*added, nullptr, {0, 0, width, height});
+  } catch (...) {
+    if (added) s.superBuffers.pop_back();
+    surface.Destroy(made);
+    throw;
+  }
+  SuperBuffer& buffer = *added;
   buffer.dc = made.dc;
   buffer.surface = made.surface;
   buffer.image = made.image;
@@ -204,7 +215,6 @@ SuperBuffer* CreateSuperBuffer(std::int32_t width, std::int32_t height) {
   buffer.height = height;
   buffer.isDirect2D = s.driver == DriverDirect2D ? 1 : 0;  // SurfaceOf follows it from now on
   if (s.batchDepth > 0) surface.BeginDraw(buffer);
-  buffer.root = AddNode(buffer, nullptr, {0, 0, width, height});
   return &buffer;
 }
 
@@ -216,15 +226,20 @@ SuperBuffer* GrowSuperBuffer(SuperBuffer* buffer, std::int32_t wantWidth, std::i
   const std::int32_t oldHeight = buffer->height;
   if (side < oldWidth || side < oldHeight) return nullptr;
 
+  // The new nodes are made before the surface grows, so that failing to make them leaves the
+  // buffer as it was (they are left unreachable in the store).
+  BufferNode* root = AddNode(*buffer, nullptr, {0, 0, 0, 0});
+  BufferNode* below = AddNode(*buffer, root, {0, oldHeight, oldWidth, side});
+  BufferNode* right = AddNode(*buffer, root, {oldWidth, 0, side, side});
+
   buffer->enabled = 0;
   if (!SurfaceOf(*buffer).Grow(*buffer, side)) {
     buffer->enabled = 1;
     return nullptr;
   }
 
-  BufferNode* root = AddNode(*buffer, nullptr, {0, 0, 0, 0});
-  root->child1 = AddNode(*buffer, root, {0, oldHeight, oldWidth, side});
-  root->child2 = AddNode(*buffer, root, {oldWidth, 0, side, side});
+  root->child1 = below;
+  root->child2 = right;
   Tighten(root);
   root->nextRoot = buffer->root;
   buffer->root = root;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iterator>
 #include <list>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -68,7 +69,12 @@ bool IsLiveImage(const void* handle) {
 BufferImage& AddImageRecord() {
   ImageSubSystem& s = imageSubSystem;
   BufferImage& image = s.bufferImages.emplace_back();
-  TheRegistry().live.emplace(&image, std::prev(s.bufferImages.end()));
+  try {
+    TheRegistry().live.emplace(&image, std::prev(s.bufferImages.end()));
+  } catch (...) {
+    s.bufferImages.pop_back();  // a record nobody could look up would never be freed
+    throw;
+  }
   return image;
 }
 
@@ -101,7 +107,13 @@ void RetireAllImages() {
 
 BufferImage* OwnImage(BufferImage* image) {
   SuperBufferLock lock;
-  if (IsLiveImage(image)) TheRegistry().owned.insert(image);
+  if (!IsLiveImage(image)) return image;
+  try {
+    TheRegistry().owned.insert(image);
+  } catch (const std::bad_alloc&) {
+    ReleaseImage(image);  // nobody could free an image the subsystem meant to keep
+    return nullptr;
+  }
   return image;
 }
 

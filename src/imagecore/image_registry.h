@@ -24,7 +24,8 @@ constexpr std::size_t kRetiredImageLimit = std::size_t{1} << 16;
 // True when `handle` is a live BufferImage. Never reads through `handle`.
 bool IsLiveImage(const void* handle);
 
-// Appends a new record to bufferImages and makes it live. The caller holds SuperBufferLock.
+// Appends a new record to bufferImages and makes it live. The caller holds SuperBufferLock. When
+// memory runs out it throws std::bad_alloc with nothing appended.
 BufferImage& AddImageRecord();
 
 // Releases the image's node and retires its record: it leaves bufferImages and every layer list
@@ -36,7 +37,8 @@ void RetireAllImages();
 
 // Images the subsystem keeps for itself (layer caches, border pieces, scratch images):
 // FreeBufferImage refuses them. OwnImage marks a live image and returns it (nullptr stays
-// nullptr); FreeOwnedImage is how the subsystem lets go of one.
+// nullptr; when memory runs out the image is freed and the result is nullptr); FreeOwnedImage is
+// how the subsystem lets go of one.
 BufferImage* OwnImage(BufferImage* image);
 bool IsOwnedImage(const void* handle);
 std::int32_t FreeOwnedImage(BufferImage* image);

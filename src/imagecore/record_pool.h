@@ -63,6 +63,7 @@ class SlotPool {
 
   void AddBlock() {
     const std::size_t bytes = blockBytes_;
+    blocks_.reserve(blocks_.size() + 1);  // first: a block made must not be lost to a full list
     void* block = nullptr;
     const std::size_t largePage = win::GetLargePageMinimum();
     if (bytes == kLargeBlockBytes && largePage != 0 && bytes % largePage == 0) {

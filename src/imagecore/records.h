@@ -49,6 +49,9 @@ struct MaskObject {
   win::HRGN region = nullptr;
 };
 
+// Their elements come from the record pool; mask_registry.h holds freed ones back from reuse.
+using MaskRecordList = std::list<MaskObject, RecordPoolAllocator<MaskObject>>;
+
 // ---------------------------------------------------------------------------------------------
 // Sizes that bound the free leaves below a packing-tree node: each free leaf is at most as wide
 // and at most as tall as one of the pairs. A single widest-and-tallest pair lets through every
@@ -162,7 +165,7 @@ struct ImageSubSystem {
   win::CRITICAL_SECTION mutex{nullptr};  // SuperBufferMutex, re-entrant
   std::list<SuperBuffer> superBuffers;   // oldest first
   ImageRecordList bufferImages;
-  std::list<MaskObject> masks;
+  MaskRecordList masks;             // live elements: mask_registry.h
   D2DRef d2dTarget = 0;                  // the DC render target, parent of every Direct2D surface
   win::HMODULE gdi32 = nullptr;
   win::GdiAlphaBlendProc gdiAlphaBlend = nullptr;

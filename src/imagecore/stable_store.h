@@ -47,6 +47,10 @@ class SpareBlocks {
     return ::operator new(kBytes, std::align_val_t{kAlign});
   }
 
+  // Room for every spare is made up front, so that giving a block back (from a destructor)
+  // never allocates.
+  SpareBlocks() { blocks_.reserve(kSpareBlockLimit); }
+
   void Give(void* block) {
     {
       std::lock_guard<std::mutex> hold(mutex_);
@@ -122,6 +126,7 @@ class StableStore {
   template <typename... Args>
   T& emplace_back(Args&&... args) {
     if (size_ == blocks_.size() * kBlock) {
+      blocks_.reserve(blocks_.size() + 1);  // first: a block taken must not be lost to a full list
       blocks_.push_back(static_cast<T*>(Spares::Get().Take()));
     }
     T* slot = blocks_[size_ / kBlock] + size_ % kBlock;

@@ -1,23 +1,13 @@
 // The global state, driver choice, initialisation, drawing batches and start-up.
 #include "imagecore/imagecore.h"
 #include "imagecore/imagecore_internal.h"
+#include "imagecore/mask_registry.h"
 #include "imagecore/stop.h"
 #include "imagecore/surface.h"
 
 namespace qv {
 
 ImageSubSystem imageSubSystem;
-
-namespace {
-
-// Releases what a list element holds outside the process heap; the subsystem owns it.
-void ReleaseMaskObject(const MaskObject& mask) {
-  if (mask.image) rt::FreeImage(mask.image);
-  if (mask.target) _D2D_Release(mask.target);
-  if (mask.region) win::DeleteObject(mask.region);
-}
-
-}  // namespace
 
 std::int32_t SetRenderingDriver(std::int32_t driver) {
   ImageSubSystem& s = imageSubSystem;
@@ -35,7 +25,7 @@ std::int32_t SetRenderingDriver(std::int32_t driver) {
 
 std::int32_t GetRenderingDriver() { return imageSubSystem.driver; }
 
-std::int32_t InitImageSubSystem() {
+std::int32_t InitImageSubSystem() try {
   ImageSubSystem& s = imageSubSystem;
   // A repeated initialisation must not leave the lock half-made while another thread may hold it,
   // so the section is made once and kept.
@@ -46,8 +36,8 @@ std::int32_t InitImageSubSystem() {
   RetireAllImages();
   // Borders and their scratch images (elements of bufferImages) go with this count.
   s.starts += 1;
-  for (const MaskObject& mask : s.masks) ReleaseMaskObject(mask);
-  s.masks.clear();
+  // Mask and region objects are released; their elements are held back as image records are.
+  RetireAllMaskObjects();
 
   while (!s.superBuffers.empty()) FreeSuperBuffer(&s.superBuffers.front());
 
@@ -61,9 +51,11 @@ std::int32_t InitImageSubSystem() {
   if (SuperBuffer* first = CreateSuperBuffer(128, 128)) first->enabled = 1;
   MarkImageSubSystemRunning();
   return 0;
+} catch (...) {
+  return 0;
 }
 
-std::int32_t BeginBufferDraw() {
+std::int32_t BeginBufferDraw() try {
   ImageSubSystem& s = imageSubSystem;
   s.batchDepth += 1;
   if (s.batchDepth == 1) {
@@ -71,9 +63,11 @@ std::int32_t BeginBufferDraw() {
     for (SuperBuffer& buffer : s.superBuffers) SurfaceOf(buffer).BeginDraw(buffer);
   }
   return 0;
+} catch (...) {
+  return 0;
 }
 
-std::int32_t EndBufferDraw() {
+std::int32_t EndBufferDraw() try {
   ImageSubSystem& s = imageSubSystem;
   if (s.batchDepth <= 0) return 0;
   if (s.batchDepth == 1) {
@@ -81,6 +75,8 @@ std::int32_t EndBufferDraw() {
     for (SuperBuffer& buffer : s.superBuffers) SurfaceOf(buffer).EndDraw(buffer);
   }
   s.batchDepth -= 1;
+  return 0;
+} catch (...) {
   return 0;
 }
 
@@ -92,7 +88,7 @@ std::int32_t LowWord(std::int32_t value) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) & 0xFFFFu);
 }
 
-void StartImageBackEnds() {
+void StartImageBackEnds() try {
   ImageSubSystem& s = imageSubSystem;
 
   win::HMODULE previous = s.gdi32;
@@ -115,9 +111,10 @@ void StartImageBackEnds() {
     }
     if (!s.d2dTarget) s.d2dTarget = _D2D_CreateRenderTarget(1, 0, 0, 0, 0, nullptr);
   }
+} catch (...) {
 }
 
-std::int32_t SelectImageDriver(std::int32_t driver) {
+std::int32_t SelectImageDriver(std::int32_t driver) try {
   ImageSubSystem& s = imageSubSystem;
   // A batch left open by an earlier run must not leak into this one.
   s.batchDepth = 0;
@@ -125,11 +122,15 @@ std::int32_t SelectImageDriver(std::int32_t driver) {
   SetRenderingDriver(driver);
   InitImageSubSystem();
   return s.driver;
+} catch (...) {
+  return imageSubSystem.driver;
 }
 
-std::int32_t StartImageSubSystem(std::int32_t driver) {
+std::int32_t StartImageSubSystem(std::int32_t driver) try {
   StartImageBackEnds();
   return SelectImageDriver(driver);
+} catch (...) {
+  return imageSubSystem.driver;
 }
 
 }  // namespace qv

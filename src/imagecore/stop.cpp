@@ -10,6 +10,7 @@
 #include "d2d/backend_state.h"
 #include "imagecore/imagecore.h"
 #include "imagecore/imagecore_internal.h"
+#include "imagecore/mask_registry.h"
 #include "runtime/image.h"
 
 namespace qv {
@@ -67,12 +68,7 @@ std::int32_t StopImageSubSystem() {
   {
     SuperBufferLock lock;
     RetireAllImages();
-    for (const MaskObject& mask : s.masks) {
-      if (mask.image) rt::FreeImage(mask.image);
-      if (mask.target) _D2D_Release(mask.target);
-      if (mask.region) win::DeleteObject(mask.region);
-    }
-    s.masks.clear();
+    RetireAllMaskObjects();
     while (!s.superBuffers.empty()) FreeSuperBuffer(&s.superBuffers.front());
     // State of the folders above, kept for one start, is dropped with this count.
     s.starts += 1;

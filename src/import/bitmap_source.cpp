@@ -50,6 +50,14 @@ bool ReadBitmapSource(win::HANDLE handle, BitmapSource& out) {
   win::HBITMAP colour = nullptr, maskBitmap = nullptr;
   win::ICONINFO icon{};
   const bool isIcon = win::GetIconInfo(static_cast<win::HICON>(handle), &icon) != 0;
+  // The icon's bitmaps are copies made for this read; they go on every way out.
+  struct IconCopies {
+    win::ICONINFO& info;
+    ~IconCopies() {
+      if (info.hbmColor) win::DeleteObject(info.hbmColor);
+      if (info.hbmMask) win::DeleteObject(info.hbmMask);
+    }
+  } copies{icon};
   if (isIcon) {
     colour = icon.hbmColor;
     maskBitmap = icon.hbmMask;
@@ -96,10 +104,6 @@ bool ReadBitmapSource(win::HANDLE handle, BitmapSource& out) {
     }
   }
 
-  if (isIcon) {
-    if (icon.hbmColor) win::DeleteObject(icon.hbmColor);
-    if (icon.hbmMask) win::DeleteObject(icon.hbmMask);
-  }
   if (!ok) out = BitmapSource{};
   return ok;
 }

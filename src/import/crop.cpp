@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "imagecore/imagecore.h"
+#include "imagecore/scoped_handle.h"
 #include "import/bitmap_source.h"
 #include "import/import.h"
 #include "transfer/transfer.h"
@@ -17,12 +18,10 @@ bool VisibleLines(BufferImage* image, std::vector<uint8_t>& columns, std::vector
   const int32_t w = image->width, h = image->height;
   columns.assign(size_t(w), 0);
   rows.assign(size_t(h), 0);
-  win::HBITMAP bitmap = BufferImageToBitmap(image);
+  const ScopedBitmap bitmap(BufferImageToBitmap(image));
   if (!bitmap) return false;
   std::vector<uint8_t> pixels;
-  const bool ok = detail::ReadBitmapRows(bitmap, 32, w, h, pixels);
-  win::DeleteObject(bitmap);
-  if (!ok) return false;
+  if (!detail::ReadBitmapRows(bitmap.Get(), 32, w, h, pixels)) return false;
   for (int32_t j = 0; j < h; ++j) {
     const uint8_t* row = pixels.data() + size_t(j) * size_t(w) * 4;
     const int32_t y = h - 1 - j;  // bottom-up rows
@@ -38,7 +37,7 @@ bool VisibleLines(BufferImage* image, std::vector<uint8_t>& columns, std::vector
 
 }  // namespace
 
-BufferImage* CropBufferImage(BufferImage* image, CropMargins* margins, int32_t sides) {
+BufferImage* CropBufferImage(BufferImage* image, CropMargins* margins, int32_t sides) try {
   ImageCall call(image);
   if (!call) return nullptr;
   const int32_t w = BufferImageWidth(image), h = BufferImageHeight(image);
@@ -76,6 +75,8 @@ BufferImage* CropBufferImage(BufferImage* image, CropMargins* margins, int32_t s
     margins->bottom = h - bottom;
   }
   return CopyBufferImageRect(image, left, top, right - left, bottom - top);
+} catch (...) {
+  return nullptr;
 }
 
 BufferImage* AutoCropBufferImage(BufferImage* image) { return CropBufferImage(image, nullptr, 0); }

@@ -36,7 +36,7 @@ void FillImage(BufferImage* image, int32_t x, int32_t y, int32_t width, int32_t 
 }  // namespace
 
 int32_t FillBufferImageRect(BufferImage* image, int32_t x, int32_t y, int32_t width,
-                            int32_t height, uint32_t colour) {
+                            int32_t height, uint32_t colour) try {
   ImageCall call(image);
   if (!call) return 0;
   BufferImage* target = image;
@@ -48,14 +48,18 @@ int32_t FillBufferImageRect(BufferImage* image, int32_t x, int32_t y, int32_t wi
   }
   FillImage(target, x, y, width, height, colour);
   return 0;
+} catch (...) {
+  return 0;
 }
 
-int32_t FillBufferImageBounds(BufferImage* image, const win::RECT& rect, uint32_t colour) {
+int32_t FillBufferImageBounds(BufferImage* image, const win::RECT& rect, uint32_t colour) try {
   ImageCall call(image);
   if (!call) return 0;
   BufferNode* node = image->node;
   if (!node || !node->buffer) return 0;
   FillArea(*node, ClipToNode(*node, rect.left, rect.top, rect.right, rect.bottom), colour);
+  return 0;
+} catch (...) {
   return 0;
 }
 

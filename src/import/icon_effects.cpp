@@ -63,7 +63,7 @@ win::HANDLE RenderRecoloured(win::HANDLE source, float opacity, int32_t flags, C
 }  // namespace
 
 win::HANDLE CreateAdjustedIcon(win::HANDLE source, float opacity, float contrast, float brightness,
-                               uint32_t tint, float tintAmount, int32_t flags) {
+                               uint32_t tint, float tintAmount, int32_t flags) try {
   detail::AdjustParams p;
   p.greyscale = (flags & IconGreyscale) != 0;
   p.tint = tint;
@@ -72,11 +72,13 @@ win::HANDLE CreateAdjustedIcon(win::HANDLE source, float opacity, float contrast
   p.brightness = brightness;
   return RenderRecoloured(source, opacity, flags,
                           [&](detail::Rgb c) { return detail::AdjustPixel(c, p); });
+} catch (...) {
+  return nullptr;
 }
 
 win::HANDLE CreateColorizedIcon(win::HANDLE source, float opacity, uint32_t colour,
                                 float saturationShift, float lightness, uint32_t tint,
-                                float tintAmount, int32_t flags) {
+                                float tintAmount, int32_t flags) try {
   HSVColor hsv;
   ColorToHSV(colour, hsv);
   detail::ColorizeParams p;
@@ -90,6 +92,8 @@ win::HANDLE CreateColorizedIcon(win::HANDLE source, float opacity, uint32_t colo
   p.tintAmount = tintAmount;
   return RenderRecoloured(source, opacity, flags,
                           [&](detail::Rgb c) { return detail::ColorizePixel(c, p); });
+} catch (...) {
+  return nullptr;
 }
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 // runtime's decoder, then one 32-bit conversion and one copy into a new image. Every check that
 // can fail runs before the image is made, so a failed load leaves the SuperBuffers untouched.
 #include "imagecore/imagecore.h"
+#include "imagecore/scoped_handle.h"
 #include "import/bitmap_source.h"
 #include "import/import.h"
 #include "import/import_internal.h"
@@ -11,11 +12,13 @@
 
 namespace qv {
 
-int32_t SetBufferImageFolder(const std::string& path) {
+int32_t SetBufferImageFolder(const std::string& path) try {
   std::string prefix = path;
   if (prefix.empty() || prefix.back() != '\\') prefix += '\\';
   imageSubSystem.imageFolder = prefix;
   return 1;
+} catch (...) {
+  return 0;
 }
 
 namespace {
@@ -35,17 +38,18 @@ struct Intermediate {
 // Decodes a non-icon picture, resizes it when asked, and turns it into the intermediate handle.
 bool DecodeToIntermediate(const std::string& fullName, int32_t width, int32_t height,
                           int32_t flags, Intermediate& out) {
-  rt::ImageHandle picture = rt::LoadImageFile(fullName);
-  if (!picture) return false;
+  ScopedRuntimeImage decoded(rt::LoadImageFile(fullName));
+  if (!decoded) return false;
+  rt::ImageHandle picture = decoded.Get();
+  ScopedRuntimeImage resized;
   const int32_t w0 = rt::ImageWidth(picture), h0 = rt::ImageHeight(picture);
   if (width != 0 || height != 0) {
     const int32_t w = width != 0 ? width : w0;
     const int32_t h = height != 0 ? height : h0;
     if (w != w0 || h != h0) {
-      rt::ImageHandle resized = rt::ResizeImageSmooth(picture, w, h);
-      rt::FreeImage(picture);
+      resized.Reset(rt::ResizeImageSmooth(picture, w, h));
       if (!resized) return false;
-      picture = resized;
+      picture = resized.Get();
     }
   }
   if (flags & LoadViaIcon) {
@@ -54,14 +58,13 @@ bool DecodeToIntermediate(const std::string& fullName, int32_t width, int32_t he
   } else {
     out.bitmap = rt::DetachImageBitmap(picture);
   }
-  rt::FreeImage(picture);
   return out.icon || out.bitmap;
 }
 
 }  // namespace
 
 BufferImage* LoadBufferImage(const std::string& fileName, int32_t width, int32_t height,
-                             int32_t flags) {
+                             int32_t flags) try {
   const std::string fullName = imageSubSystem.imageFolder + fileName;
   // A name ending in a separator names a folder, not a picture, and the file calls would cut a
   // name at a NUL and open some other file.
@@ -81,23 +84,31 @@ BufferImage* LoadBufferImage(const std::string& fileName, int32_t width, int32_t
     return nullptr;
   }
 
-  win::HBITMAP converted =
-      ConvertTo32BitBitmap(intermediate.Handle(), (flags & LoadStraightAlpha) == 0);
+  const ScopedBitmap converted(
+      ConvertTo32BitBitmap(intermediate.Handle(), (flags & LoadStraightAlpha) == 0));
   if (!converted) return nullptr;
-  BufferImage* image = CreateBufferImageFromBitmap(converted);
-  win::DeleteObject(converted);
-  return image;
+  return CreateBufferImageFromBitmap(converted.Get());
+} catch (...) {
+  return nullptr;
 }
 
-BufferImage* CreateBufferImageFromImage(rt::ImageHandle image) {
+BufferImage* CreateBufferImageFromImage(rt::ImageHandle image) try {
   if (!rt::IsImage(image)) return nullptr;
   win::HDC dc = rt::StartDrawing(image);
   // Only a drawing this call started may be stopped: stopping without one would end the
   // caller's own drawing.
   if (!dc) return nullptr;
-  BufferImage* result = CreateBufferImageFromDC(dc);
+  BufferImage* result = nullptr;
+  try {
+    result = CreateBufferImageFromDC(dc);
+  } catch (...) {
+    rt::StopDrawing();
+    throw;
+  }
   rt::StopDrawing();
   return result;
+} catch (...) {
+  return nullptr;
 }
 
 }  // namespace qv

@@ -58,7 +58,7 @@ int32_t BufferImageHeight(const void* handle) {
 }
 
 BufferImage* CopyBufferImageRect(BufferImage* source, int32_t x, int32_t y, int32_t width,
-                                 int32_t height) {
+                                 int32_t height) try {
   ImageCall call(source);
   if (!call || x < 0 || y < 0 || width <= 0 || height <= 0) return nullptr;
   BufferImage* copy = CreateBufferImage(width, height);
@@ -70,6 +70,8 @@ BufferImage* CopyBufferImageRect(BufferImage* source, int32_t x, int32_t y, int3
   }
   DrawBufferImage(source, x, y, width, height, copy, 0, 0);
   return copy;
+} catch (...) {
+  return nullptr;
 }
 
 }  // namespace qv

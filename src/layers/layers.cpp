@@ -53,7 +53,7 @@ bool IsRemoval(const void* layer) { return layer == nullptr || intptr_t(layer) =
 
 }  // namespace
 
-int32_t SetBufferImageLayer(BufferImage* base, BufferImage* layer, int32_t x, int32_t y) {
+int32_t SetBufferImageLayer(BufferImage* base, BufferImage* layer, int32_t x, int32_t y) try {
   ImageCall call(base);
   if (!call) return 0;
   if (IsRemoval(layer)) {
@@ -73,10 +73,12 @@ int32_t SetBufferImageLayer(BufferImage* base, BufferImage* layer, int32_t x, in
   WatchLayerImage(base, layer, &UpdateLayerBounds);  // freeing the layer takes it out again
   UpdateLayerBounds(base);
   return 1;
+} catch (...) {
+  return 0;
 }
 
 int32_t SetBorderImageLayer(BufferImage* base, BorderImage* layer, int32_t x, int32_t y,
-                            int32_t width, int32_t height) {
+                            int32_t width, int32_t height) try {
   ImageCall call(base);
   if (!call) return 0;
   if (IsRemoval(layer)) {
@@ -97,6 +99,8 @@ int32_t SetBorderImageLayer(BufferImage* base, BorderImage* layer, int32_t x, in
   l.isBorder = 1;
   UpdateLayerBounds(base);
   return 1;
+} catch (...) {
+  return 0;
 }
 
 void UpdateLayerBounds(BufferImage* base) {

@@ -45,7 +45,7 @@ uint8_t* StoredRow(const rt::ImagePixels& px, int32_t y) {
 
 }  // namespace
 
-rt::ImageHandle BitmapToAlphaMask(win::HBITMAP bitmap) {
+rt::ImageHandle BitmapToAlphaMask(win::HBITMAP bitmap) try {
   win::BITMAP bm{};
   if (!bitmap || !win::GetObjectA(bitmap, sizeof(bm), &bm)) return 0;
   if (bm.bmWidth <= 0 || bm.bmHeight <= 0) return 0;
@@ -67,6 +67,8 @@ rt::ImageHandle BitmapToAlphaMask(win::HBITMAP bitmap) {
     for (int32_t i = 0; i < bm.bmWidth; ++i) out[i * 4 + 3] = in[i * 4 + 3];
   }
   return image;
+} catch (...) {
+  return 0;  // the pixels are read before the mask image is made: nothing to release
 }
 
 }  // namespace qv

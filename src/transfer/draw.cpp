@@ -8,6 +8,7 @@
 #include "geometry/rect.h"
 #include "geometry/round.h"
 #include "imagecore/imagecore.h"
+#include "imagecore/mask_registry.h"
 #include "imagecore/imagecore_internal.h"
 #include "imagecore/layer_target.h"
 #include "imagecore/surface.h"
@@ -78,7 +79,7 @@ BufferNode* RelocateSharedSource(BufferImage* source, BufferNode* destinationNod
 
 std::int32_t DrawBufferImage(BufferImage* source, std::int32_t sourceX, std::int32_t sourceY,
                              std::int32_t width, std::int32_t height, BufferImage* destination,
-                             std::int32_t destX, std::int32_t destY) {
+                             std::int32_t destX, std::int32_t destY) try {
   ImageCall call(source, destination);
   if (!call) return 0;
   const DrawNodes nodes = ResolveNodes(source, destination);
@@ -105,6 +106,8 @@ std::int32_t DrawBufferImage(BufferImage* source, std::int32_t sourceX, std::int
 
   const SuperBuffer& db = *nodes.dst->buffer;
   SurfaceOf(db).Copy(*nodes.src->buffer, Rect::FromSize(s.left, s.top, cw, ch), db, t.left, t.top);
+  return 0;
+} catch (...) {
   return 0;
 }
 
@@ -155,8 +158,9 @@ std::int32_t DrawStretched(BufferImage* source, float sourceX, float sourceY, fl
   const SuperBuffer& sb = *nodes.src->buffer;
   const SuperBuffer& db = *nodes.dst->buffer;
   const Surface& surface = SurfaceOf(db);
-  if (destination->mask) {
-    surface.MaskFill(sb, s, db, t, dst, *destination->mask, a);
+  // A mask that is no longer live (or a region in its place) is no mask.
+  if (const MaskObject* mask = LiveMaskObject(destination->mask, MaskKind::Opacity)) {
+    surface.MaskFill(sb, s, db, t, dst, *mask, a);
   } else {
     surface.Blend(sb, s, db, t, a);
   }
@@ -170,7 +174,7 @@ std::int32_t DrawBufferImageStretched(BufferImage* source, std::int32_t sourceX,
                                       std::int32_t sourceHeight, BufferImage* destination,
                                       std::int32_t destX, std::int32_t destY,
                                       std::int32_t destWidth, std::int32_t destHeight,
-                                      std::int32_t alpha) {
+                                      std::int32_t alpha) try {
   ImageCall call(source, destination);
   if (!call) return 0;
   if (!destination->layers.empty() && destination->layerCache) {
@@ -184,6 +188,8 @@ std::int32_t DrawBufferImageStretched(BufferImage* source, std::int32_t sourceX,
   DrawStretched(source, float(sourceX), float(sourceY), float(sourceWidth), float(sourceHeight),
                 destination, float(destX), float(destY), float(destWidth), float(destHeight),
                 alpha);
+  return 0;
+} catch (...) {
   return 0;
 }
 

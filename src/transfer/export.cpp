@@ -1,6 +1,7 @@
 // Handing images out of the subsystem: bitmaps, device contexts, runtime images, opacity masks.
 #include "geometry/rect.h"
 #include "imagecore/imagecore.h"
+#include "imagecore/mask_registry.h"
 #include "imagecore/surface.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_internal.h"
@@ -29,21 +30,25 @@ void PresentOnDC(const BufferImage& image, win::HDC dc) {
 
 }  // namespace
 
-win::HBITMAP BufferImageToBitmap(BufferImage* image) {
+win::HBITMAP BufferImageToBitmap(BufferImage* image) try {
   ImageCall call(image);
   if (!call || !image->node) return nullptr;
   const NodeArea a = AreaOf(*image);
   return a.surface.ReadBitmap(a.buffer, a.area);
+} catch (...) {
+  return nullptr;
 }
 
-std::int32_t DrawBufferImageToDC(BufferImage* image, win::HDC dc) {
+std::int32_t DrawBufferImageToDC(BufferImage* image, win::HDC dc) try {
   ImageCall call(image);
   if (!call || !image->node) return 0;
   PresentOnDC(*image, dc);
   return 0;
+} catch (...) {
+  return 0;
 }
 
-rt::ImageHandle BufferImageToImage(BufferImage* image) {
+rt::ImageHandle BufferImageToImage(BufferImage* image) try {
   ImageCall call(image);
   if (!call || !image->node) return 0;
   const geo::Rect area = geo::Rect::From(image->node->rect);
@@ -58,9 +63,11 @@ rt::ImageHandle BufferImageToImage(BufferImage* image) {
   PresentOnDC(*image, dc);
   rt::StopDrawing();
   return result;
+} catch (...) {
+  return 0;
 }
 
-MaskObject* CreateBufferImageMask(BufferImage* image) {
+MaskObject* CreateBufferImageMask(BufferImage* image) try {
   ImageCall call(image);
   if (!call || !image->node) return nullptr;
   MaskObject mask;
@@ -70,8 +77,9 @@ MaskObject* CreateBufferImageMask(BufferImage* image) {
     if (!a.surface.MakeMask(a.buffer, a.area, mask, &BitmapToAlphaMask)) return nullptr;
   }
   if (!mask.image && !mask.target) return nullptr;
-  SuperBufferLock lock;
-  return &imageSubSystem.masks.emplace_back(mask);
+  return AdoptMaskObject(mask);
+} catch (...) {
+  return nullptr;
 }
 
 }  // namespace qv
