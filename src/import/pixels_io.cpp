@@ -127,7 +127,7 @@ bool SaveStraightPixels(const std::uint8_t* bgra, std::int32_t width, std::int32
 
 BufferImage* CreateBufferImageFromPixels(std::int32_t width, std::int32_t height,
                                          const void* pixels, std::int32_t stride,
-                                         std::int32_t flags) {
+                                         std::int32_t flags) try {
   if (!pixels || width <= 0 || height <= 0 || !StrideHoldsRow(width, stride)) return nullptr;
   if (!ImageSubSystemRunning()) return nullptr;
   void* bits = nullptr;
@@ -148,10 +148,12 @@ BufferImage* CreateBufferImageFromPixels(std::int32_t width, std::int32_t height
   BufferImage* image = CreateBufferImageFromBitmap(dib);
   win::DeleteObject(dib);
   return image;
+} catch (...) {
+  return nullptr;
 }
 
 std::int32_t ReadBufferImagePixels(BufferImage* image, void* pixels, std::int32_t stride,
-                                   std::int32_t flags) {
+                                   std::int32_t flags) try {
   ImageCall call(image);
   if (!call || !pixels || !StrideHoldsRow(image->width, stride)) return 0;
   const std::int32_t width = image->width, height = image->height;
@@ -166,9 +168,11 @@ std::int32_t ReadBufferImagePixels(BufferImage* image, void* pixels, std::int32_
     if (flags & LoadStraightAlpha) UnpremultiplyRow(to, width);
   }
   return 1;
+} catch (...) {
+  return 0;
 }
 
-std::int32_t SaveBufferImage(BufferImage* image, const std::string& fileName) {
+std::int32_t SaveBufferImage(BufferImage* image, const std::string& fileName) try {
   if (!UsableFileName(fileName)) return 0;
   std::int32_t width = 0, height = 0;
   std::unique_ptr<std::uint8_t[]> straight;
@@ -183,15 +187,19 @@ std::int32_t SaveBufferImage(BufferImage* image, const std::string& fileName) {
   }
   // Encoding and writing need no lock: the pixels are this call's own copy.
   return SaveStraightPixels(straight.get(), width, height, fileName) ? 1 : 0;
+} catch (...) {
+  return 0;
 }
 
-std::int32_t GetSuperBufferCount() {
+std::int32_t GetSuperBufferCount() try {
   SuperBufferLock lock;
   if (!ImageSubSystemRunning()) return 0;
   return std::int32_t(imageSubSystem.superBuffers.size());
+} catch (...) {
+  return 0;
 }
 
-std::int32_t GetSuperBufferInfo(std::int32_t index, SuperBufferInfo* info) {
+std::int32_t GetSuperBufferInfo(std::int32_t index, SuperBufferInfo* info) try {
   if (!info) return 0;
   SuperBufferLock lock;
   const SuperBuffer* buffer = SuperBufferAt(index);
@@ -205,9 +213,11 @@ std::int32_t GetSuperBufferInfo(std::int32_t index, SuperBufferInfo* info) {
     if (image.node && image.node->buffer == buffer) ++out.images;
   *info = out;
   return 1;
+} catch (...) {
+  return 0;
 }
 
-std::int32_t SaveSuperBuffer(std::int32_t index, const std::string& fileName) {
+std::int32_t SaveSuperBuffer(std::int32_t index, const std::string& fileName) try {
   if (!UsableFileName(fileName)) return 0;
   std::int32_t width = 0, height = 0;
   std::unique_ptr<std::uint8_t[]> straight;
@@ -225,6 +235,8 @@ std::int32_t SaveSuperBuffer(std::int32_t index, const std::string& fileName) {
   for (std::int32_t y = 0; y < height; ++y)
     UnpremultiplyRow(straight.get() + std::size_t(y) * std::size_t(width) * 4, width);
   return SaveStraightPixels(straight.get(), width, height, fileName) ? 1 : 0;
+} catch (...) {
+  return 0;
 }
 
 }  // namespace qv

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,12 +62,13 @@ Counts CountEverything() {
 }
 
 std::string Describe(const Counts& c) {
-  std::string s = "images " + std::to_string(c.images) + " (records " + std::to_string(c.records) +
-                  ", leaves taken " + std::to_string(c.takenNodes) + "), masks " + std::to_string(c.masks) +
-                  ", borders " + std::to_string(c.borders) + ", d2d " + std::to_string(c.d2dObjects) + ", kinds";
+  // A stream, not chained `+`: GCC 12 warns falsely (-Wrestrict) on the inlined concatenations.
+  std::ostringstream s;
+  s << "images " << c.images << " (records " << c.records << ", leaves taken " << c.takenNodes
+    << "), masks " << c.masks << ", borders " << c.borders << ", d2d " << c.d2dObjects << ", kinds";
   for (std::size_t k = 0; k < c.platformObjects.size(); ++k)
-    if (c.platformObjects[k]) s += " " + std::to_string(k + 1) + ":" + std::to_string(c.platformObjects[k]);
-  return s;
+    if (c.platformObjects[k]) s << " " << (k + 1) << ":" << c.platformObjects[k];
+  return s.str();
 }
 
 // The files and objects a call works on, made afresh (unarmed) before every run.
