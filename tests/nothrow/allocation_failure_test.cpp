@@ -87,6 +87,8 @@ struct Inputs {
   rt::ImageHandle runtimeImage = 0;
   rt::ImageHandle screen = 0;  // a runtime image drawn into through `screenDC`
   win::HDC screenDC = nullptr;
+  std::vector<uint32_t> pixels;  // room for 24 x 20 pixels, in and out
+  std::string savedPng;          // where SaveBufferImage writes
 };
 
 struct Case {
@@ -182,6 +184,16 @@ const std::vector<Case>& Cases() {
          win::HANDLE bitmap = CreateColorizedIcon(in.icon, 255.0f, 0x3060C0u, 0.2f, 0.6f, 0, 0.0f, 0);
          return bitmap && win::DeleteObject(bitmap);
        }},
+      {"CreateBufferImageFromPixels",
+       [](Inputs& in) {
+         return Freed(CreateBufferImageFromPixels(13, 9, in.pixels.data(), 13 * 4, LoadStraightAlpha));
+       }},
+      {"ReadBufferImagePixels",
+       [](Inputs& in) {
+         return ReadBufferImagePixels(in.source, in.pixels.data(), 24 * 4, LoadStraightAlpha) == 1;
+       }},
+      {"SaveBufferImage",
+       [](Inputs& in) { return SaveBufferImage(in.source, in.savedPng) == 1; }},
       {"CreateAdjustedIcon",
        [](Inputs& in) {
          win::HANDLE icon = CreateAdjustedIcon(in.icon, 200.0f, 30.0f, 10.0f, 0x204080u, 64.0f, IconResultIcon);
@@ -217,6 +229,8 @@ class AllocationFailure : public ::testing::TestWithParam<std::tuple<int32_t, st
     in.png = folder_->File("a.png");
     in.bmp = folder_->File("b.bmp");
     in.ico = folder_->File("c.ico");
+    in.savedPng = folder_->File("saved.png");
+    in.pixels.assign(std::size_t(24) * 20, 0x80402010u);
     for (BufferImage*& frame : in.frames) frame = bordertest::MakeImage(bordertest::FramePicture(40, 40));
     Picture source(24, 20);
     for (int32_t y = 0; y < 20; ++y)
