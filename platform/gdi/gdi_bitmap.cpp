@@ -10,8 +10,8 @@ namespace win {
 namespace gdi {
 namespace {
 
-constexpr int32_t kMaxSide = 32767;
-constexpr uint64_t kMaxBytes = uint64_t{256} << 20;
+constexpr int32_t kMaxSide = kMaxBitmapSide;
+constexpr uint64_t kMaxBytes = kMaxBitmapBytes;
 // From this size on, pixels take fresh pages from the system: they come zeroed and are only
 // faulted in where drawn. A heap block of this size may be recycled and cleared byte by byte.
 constexpr uint64_t kSystemPagesFrom = uint64_t{64} << 10;

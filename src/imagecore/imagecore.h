@@ -62,6 +62,11 @@ std::int32_t StartImageSubSystem(std::int32_t driver);
 // A new image of width x height; its pixels are whatever its place holds (clear or fill it).
 // nullptr for sizes of 0 or less or when no place can be made.
 BufferImage* CreateBufferImage(std::int32_t width, std::int32_t height);
+// Whether CreateBufferImage(width, height) can succeed as far as sizes go: the room an existing
+// SuperBuffer has left admits it, or the SuperBuffer the allocator would make for it is within
+// what the current driver's surfaces can be. Changes nothing; memory running out is not foreseen.
+// Asked by the loader before it decodes a pixel.
+bool CanCreateBufferImage(std::int32_t width, std::int32_t height);
 // Frees an icon (DestroyIcon), a GDI object (DeleteObject) or a BufferImage; non-zero when freed.
 // 0 for none, for a handle that is none of these (checked before it is touched), for an image
 // already freed and for an image the subsystem keeps (a layer cache, a border piece, a scratch

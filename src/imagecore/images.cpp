@@ -4,6 +4,11 @@
 #include "imagecore/surface.h"
 #include "user/icons.h"  // DestroyIcon
 
+#include <algorithm>
+
+#include "direct2d/d2d1.h"  // the largest bitmap
+#include "runtime/image.h"    // the largest runtime image
+
 namespace qv {
 
 bool IsBufferImage(const void* handle) {
@@ -24,6 +29,36 @@ BufferImage* CreateBufferImage(std::int32_t width, std::int32_t height) {
   image.height = height;
   node->owner = &image;
   return &image;
+}
+
+namespace {
+
+// Whether a new surface of width x height can be made under the current driver.
+bool SurfaceSizeAllowed(std::int64_t width, std::int64_t height) {
+  if (imageSubSystem.driver == DriverDirect2D) {
+    return width <= std::int64_t{d2d::kMaximumBitmapSize} &&
+           height <= std::int64_t{d2d::kMaximumBitmapSize} &&
+           static_cast<std::uint64_t>(width * height) <= d2d::kMaximumBitmapPixels;
+  }
+  // Under GDI a surface is a 32-bit runtime image.
+  return width <= rt::kMaxImageSide && height <= rt::kMaxImageSide &&
+         static_cast<std::uint64_t>(width * height * 4) <= win::kMaxBitmapBytes;
+}
+
+}  // namespace
+
+bool CanCreateBufferImage(std::int32_t width, std::int32_t height) {
+  if (width <= 0 || height <= 0) return false;
+  // Larger than any surface of either driver; also keeps NextPowerOfTwo below its wrap.
+  if (width > rt::kMaxImageSide || height > rt::kMaxImageSide) return false;
+  SuperBufferLock lock;
+  for (const SuperBuffer& buffer : imageSubSystem.superBuffers) {
+    if (!buffer.enabled) continue;
+    for (const BufferNode* root = buffer.root; root; root = root->nextRoot)
+      if (root->free.Admits(width, height)) return true;
+  }
+  return SurfaceSizeAllowed(NextPowerOfTwo(std::max(width, 128)),
+                            NextPowerOfTwo(std::max(height, 128)));
 }
 
 std::int32_t FreeBufferImage(const void* handle) {

@@ -1,10 +1,22 @@
-// Loading picture files: an icon file through the icon loader, anything else through the
-// runtime's decoder, then one 32-bit conversion and one copy into a new image. Every check that
-// can fail runs before the image is made, so a failed load leaves the SuperBuffers untouched.
+// Loading pictures from files and from memory: an icon file through the icon loader, anything
+// else through the runtime's decoder, then one 32-bit conversion and one copy into a new image.
+//
+// The store is asked whether an image of the size the load will make can exist once the
+// picture's header is read, before a pixel is decoded, so a picture that cannot be stored costs
+// no more than its bytes. A picture loaded at its own size is decoded straight into the converted
+// bitmap, premultiplied row by row while each row is still in the cache; the file's bytes are let
+// go as soon as the picture is decoded. Every check that can fail runs before the image is made,
+// so a failed load leaves the SuperBuffers untouched.
+#include <cstring>
+#include <new>
+#include <vector>
+
 #include "imagecore/imagecore.h"
 #include "import/bitmap_source.h"
 #include "import/import.h"
 #include "import/import_internal.h"
+#include "pixels/premultiply.h"
+#include "runtime/decode.h"
 #include "runtime/picture_file.h"
 #include "runtime/resize.h"
 #include "user/icons.h"
@@ -20,73 +32,239 @@ int32_t SetBufferImageFolder(const std::string& path) {
 
 namespace {
 
-// The intermediate handle of a load: an icon or a bitmap, released with the matching call.
-struct Intermediate {
-  win::HICON icon = nullptr;
-  win::HBITMAP bitmap = nullptr;
+// The size a load makes from a picture of w0 x h0: a non-zero side asked for replaces the
+// picture's own on that side alone.
+struct TargetSize {
+  int32_t width = 0;
+  int32_t height = 0;
 
-  win::HANDLE Handle() const { return icon ? win::HANDLE(icon) : win::HANDLE(bitmap); }
-  ~Intermediate() {
-    if (icon) win::DestroyIcon(icon);
-    if (bitmap) win::DeleteObject(bitmap);
+  int32_t W(int32_t w0) const { return width != 0 ? width : w0; }
+  int32_t H(int32_t h0) const { return height != 0 ? height : h0; }
+};
+
+// The question put to the store once a header is read; remembers a refusal, so that no other
+// path tries the picture again.
+struct StoreCheck {
+  TargetSize target;
+  bool refused = false;
+
+  static bool Accept(void* context, int32_t w0, int32_t h0) {
+    auto* check = static_cast<StoreCheck*>(context);
+    if (CanCreateBufferImage(check->target.W(w0), check->target.H(h0))) return true;
+    check->refused = true;
+    return false;
+  }
+  rt::DecodeLimits Limits() {
+    rt::DecodeLimits limits;
+    limits.accept = &Accept;
+    limits.context = this;
+    return limits;
   }
 };
 
-// Decodes a non-icon picture, resizes it when asked, and turns it into the intermediate handle.
-bool DecodeToIntermediate(const std::string& fullName, int32_t width, int32_t height,
-                          int32_t flags, Intermediate& out) {
-  rt::ImageHandle picture = rt::LoadImageFile(fullName);
-  if (!picture) return false;
-  const int32_t w0 = rt::ImageWidth(picture), h0 = rt::ImageHeight(picture);
-  if (width != 0 || height != 0) {
-    const int32_t w = width != 0 ? width : w0;
-    const int32_t h = height != 0 ? height : h0;
-    if (w != w0 || h != h0) {
-      rt::ImageHandle resized = rt::ResizeImageSmooth(picture, w, h);
-      rt::FreeImage(picture);
-      if (!resized) return false;
-      picture = resized;
+// A runtime image freed at the end of the scope unless released.
+struct OwnedImage {
+  rt::ImageHandle image = 0;
+  ~OwnedImage() {
+    if (image) rt::FreeImage(image);
+  }
+  // The image's bitmap, detached for the caller, who deletes it; the image is freed.
+  win::HBITMAP DetachBitmap() {
+    win::HBITMAP bitmap = rt::DetachImageBitmap(image);
+    rt::FreeImage(image);
+    image = 0;
+    return bitmap;
+  }
+};
+
+struct OwnedIcon {
+  win::HICON icon = nullptr;
+  ~OwnedIcon() { Reset(); }
+  void Reset() {
+    if (icon) win::DestroyIcon(icon);
+    icon = nullptr;
+  }
+};
+
+// The 32-bit conversion of a decoded row: a picture without alpha becomes opaque (as its 24-bit
+// bitmap would), and colours are premultiplied unless straight alpha is asked for.
+void ConvertRow(uint8_t* row, int32_t width, bool hasAlpha, bool premultiply) {
+  if (!hasAlpha) {
+    for (int32_t x = 0; x < width; ++x) row[size_t(x) * 4 + 3] = 255;
+  } else if (premultiply) {
+    pixels::PremultiplyRow(row, width);
+  }
+}
+
+// Where a picture decoded at the size it is loaded at goes: straight into the rows of the new
+// 32-bit bitmap, each converted as soon as it is complete.
+class BitmapSink final : public rt::PictureSink {
+ public:
+  explicit BitmapSink(bool premultiply) : premultiply_(premultiply) {}
+
+  bool Start(int32_t width, int32_t height, bool hasAlpha) override {
+    image_.image = rt::CreateImage(width, height, 32);
+    if (!image_.image || !rt::GetImagePixels(image_.image, pixels_)) return false;
+    hasAlpha_ = hasAlpha;
+    return true;
+  }
+  uint8_t* Row(int32_t y) override {
+    if (y < 0 || y >= pixels_.height) return nullptr;
+    const int32_t stored = pixels_.bottomUp ? pixels_.height - 1 - y : y;
+    return pixels_.bits + size_t(stored) * size_t(pixels_.pitch);
+  }
+  void RowDone(int32_t y) override {
+    if (uint8_t* row = Row(y)) ConvertRow(row, pixels_.width, hasAlpha_, premultiply_);
+  }
+  win::HBITMAP DetachBitmap() { return image_.DetachBitmap(); }
+
+ private:
+  bool premultiply_;
+  bool hasAlpha_ = false;
+  OwnedImage image_;
+  rt::ImagePixels pixels_;
+};
+
+// A picture that is resized or made into an icon first: decoded whole, then handed on. Only the
+// header decides which way a picture goes, so this sink picks at Start.
+class LoadSink final : public rt::PictureSink {
+ public:
+  LoadSink(TargetSize target, bool direct, bool premultiply, bool growByRow)
+      : target_(target), direct_(direct), bitmap_(premultiply),
+        picture_(decoded, rt::kMaxPicturePixels, growByRow) {}
+
+  bool Start(int32_t width, int32_t height, bool hasAlpha) override {
+    toBitmap_ = direct_ && target_.W(width) == width && target_.H(height) == height;
+    return toBitmap_ ? bitmap_.Start(width, height, hasAlpha)
+                     : picture_.Start(width, height, hasAlpha);
+  }
+  uint8_t* Row(int32_t y) override { return toBitmap_ ? bitmap_.Row(y) : picture_.Row(y); }
+  void RowDone(int32_t y) override {
+    if (toBitmap_) bitmap_.RowDone(y);
+  }
+
+  bool ToBitmap() const { return toBitmap_; }
+  win::HBITMAP DetachBitmap() { return bitmap_.DetachBitmap(); }
+
+  rt::Picture decoded;
+
+ private:
+  TargetSize target_;
+  bool direct_;
+  bool toBitmap_ = false;
+  BitmapSink bitmap_;
+  rt::PictureInto picture_;
+};
+
+// A new 32-bit bitmap of a whole picture, converted as above.
+win::HBITMAP BitmapFromPicture(const rt::Picture& picture, bool premultiply) {
+  BitmapSink sink(premultiply);
+  if (!sink.Start(picture.width, picture.height, picture.hasAlpha)) return nullptr;
+  const size_t rowBytes = size_t(picture.width) * 4;
+  for (int32_t y = 0; y < picture.height; ++y) {
+    std::memcpy(sink.Row(y), picture.pixels.data() + size_t(y) * rowBytes, rowBytes);
+    sink.RowDone(y);
+  }
+  return sink.DetachBitmap();
+}
+
+// A decoded picture that needs more than the direct path: the size asked for, then the icon of
+// LoadViaIcon. Returns the converted bitmap.
+win::HBITMAP FinishPicture(rt::Picture& picture, TargetSize target, int32_t flags) {
+  const bool premultiply = (flags & LoadStraightAlpha) == 0;
+  const int32_t w = target.W(picture.width), h = target.H(picture.height);
+  if (w != picture.width || h != picture.height) {
+    rt::Picture resized;
+    if (!rt::ResizePicture(picture, w, h, resized)) return nullptr;
+    picture = std::move(resized);
+  }
+  if (!(flags & LoadViaIcon)) return BitmapFromPicture(picture, premultiply);
+
+  // The picture's bitmap (24-bit without alpha) goes into an image list and comes out as an
+  // icon whose mask makes its alpha-0 pixels transparent.
+  OwnedImage bitmap;
+  bitmap.image = rt::ImageFromPicture(picture);
+  picture.Clear();
+  if (!bitmap.image) return nullptr;
+  OwnedIcon icon;
+  icon.icon = detail::IconFromBitmap(rt::ImageBitmap(bitmap.image), w, h);
+  rt::FreeImage(bitmap.image);
+  bitmap.image = 0;
+  if (!icon.icon) return nullptr;
+  return ConvertTo32BitBitmap(icon.icon, premultiply);
+}
+
+// The whole load from a file's bytes. `owned`, when given, holds the bytes and is emptied as soon
+// as they are no longer needed.
+BufferImage* LoadFromBytes(const uint8_t* data, size_t size, std::vector<uint8_t>* owned,
+                           int32_t width, int32_t height, int32_t flags) {
+  if (!data || size == 0 || width < 0 || height < 0) return nullptr;
+  const bool premultiply = (flags & LoadStraightAlpha) == 0;
+  auto releaseBytes = [&] {
+    if (owned) std::vector<uint8_t>().swap(*owned);
+    data = nullptr;
+    size = 0;
+  };
+
+  StoreCheck check{TargetSize{width, height}};
+  win::HBITMAP converted = nullptr;
+  const rt::PictureFormat format = rt::DetectPictureFormat(data, size);
+  if (format == rt::PictureFormat::Icon) {
+    OwnedIcon icon;
+    icon.icon = win::LoadIconFromMemory(data, size, width, height, 0, check.Limits());
+    if (check.refused) return nullptr;
+    if (icon.icon) {
+      releaseBytes();
+      converted = ConvertTo32BitBitmap(icon.icon, premultiply);
+      icon.Reset();
+      if (!converted) return nullptr;
     }
   }
-  if (flags & LoadViaIcon) {
-    out.icon = detail::IconFromBitmap(rt::ImageBitmap(picture), rt::ImageWidth(picture),
-                                      rt::ImageHeight(picture));
-  } else {
-    out.bitmap = rt::DetachImageBitmap(picture);
+  if (!converted) {
+    if (!data) return nullptr;
+    // JPEG rows grow as they arrive: a header promising more rows than the data holds fails at
+    // the end of the data (libpng is held to the deflate bound instead).
+    LoadSink sink(check.target, (flags & LoadViaIcon) == 0, premultiply,
+                  format == rt::PictureFormat::Jpeg);
+    if (!rt::DecodePicture(data, size, sink, check.Limits())) return nullptr;
+    releaseBytes();
+    converted = sink.ToBitmap() ? sink.DetachBitmap() : FinishPicture(sink.decoded, check.target, flags);
+    if (!converted) return nullptr;
   }
-  rt::FreeImage(picture);
-  return out.icon || out.bitmap;
+  BufferImage* image = CreateBufferImageFromBitmap(converted);
+  win::DeleteObject(converted);
+  return image;
 }
 
 }  // namespace
 
 BufferImage* LoadBufferImage(const std::string& fileName, int32_t width, int32_t height,
                              int32_t flags) {
-  const std::string fullName = imageSubSystem.imageFolder + fileName;
-  // A name ending in a separator names a folder, not a picture, and the file calls would cut a
-  // name at a NUL and open some other file.
-  if (fullName.empty() || fullName.back() == '\\' || fullName.back() == '/' ||
-      fullName.find('\0') != std::string::npos) {
+  try {
+    const std::string fullName = imageSubSystem.imageFolder + fileName;
+    // A name ending in a separator names a folder, not a picture, and the file calls would cut a
+    // name at a NUL and open some other file.
+    if (fullName.empty() || fullName.back() == '\\' || fullName.back() == '/' ||
+        fullName.find('\0') != std::string::npos) {
+      return nullptr;
+    }
+    // A missing file, a directory and an empty file all fail here.
+    if (rt::FileSize(fullName) <= 0) return nullptr;
+    std::vector<uint8_t> bytes;
+    if (!rt::ReadFileBytes(fullName, bytes)) return nullptr;
+    return LoadFromBytes(bytes.data(), bytes.size(), &bytes, width, height, flags);
+  } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  // A missing file, a directory and an empty file all fail here.
-  if (rt::FileSize(fullName) <= 0) return nullptr;
+}
 
-  Intermediate intermediate;
-  intermediate.icon = static_cast<win::HICON>(
-      win::LoadImageA(win::GetModuleHandleA(nullptr), fullName.c_str(), win::IMAGE_ICON, width,
-                      height, win::LR_LOADFROMFILE));
-  if (!intermediate.icon &&
-      !DecodeToIntermediate(fullName, width, height, flags, intermediate)) {
+BufferImage* LoadBufferImageFromMemory(const void* data, std::size_t size, std::int32_t width,
+                                       std::int32_t height, std::int32_t flags) {
+  try {
+    return LoadFromBytes(static_cast<const uint8_t*>(data), size, nullptr, width, height, flags);
+  } catch (const std::bad_alloc&) {
     return nullptr;
   }
-
-  win::HBITMAP converted =
-      ConvertTo32BitBitmap(intermediate.Handle(), (flags & LoadStraightAlpha) == 0);
-  if (!converted) return nullptr;
-  BufferImage* image = CreateBufferImageFromBitmap(converted);
-  win::DeleteObject(converted);
-  return image;
 }
 
 BufferImage* CreateBufferImageFromImage(rt::ImageHandle image) {
