@@ -81,6 +81,21 @@ std::uint32_t GetBufferImagePixel(BufferImage* image, std::int32_t x, std::int32
 // True when `handle` is a live BufferImage of bufferImages (safe on any value).
 bool IsBufferImage(const void* handle);
 
+// ---------------------------------------------------------------------------------------------
+// [filling a new image in place]
+// For the loader, which decodes a large picture straight into its image. A new image in a
+// SuperBuffer made for it, when that is where CreateBufferImage would put it anyway (no buffer
+// has room for it or can grow to it); nullptr otherwise or when it cannot be made.
+BufferImage* CreateBufferImageAlone(std::int32_t width, std::int32_t height);
+// Frees an image of CreateBufferImageAlone and, unless something else has been placed in it
+// since, its SuperBuffer too, so that the SuperBuffers are as they were before. 1 when the
+// buffer went with it, 0 otherwise.
+std::int32_t DiscardBufferImageAlone(BufferImage* image);
+// The stored pixels of the image's rectangle as memory: the first byte of its top row and the
+// signed distance from one row to the next (width * 4 bytes of premultiplied B, G, R, A a row).
+// GDI buffers only: false under Direct2D, whose surfaces are not memory the subsystem sees.
+bool BufferImageMemory(BufferImage* image, std::uint8_t*& top, std::intptr_t& rowStep);
+
 }  // namespace qv
 
 #include "imagecore/image_registry.h"  // ImageCall, the guard of every public image operation

@@ -61,6 +61,63 @@ bool CanCreateBufferImage(std::int32_t width, std::int32_t height) {
                             NextPowerOfTwo(std::max(height, 128)));
 }
 
+namespace {
+
+// Whether the allocator would make a new buffer for width x height: no enabled buffer it would
+// search admits the size, and none can grow to it (as AllocateBufferNode decides).
+bool NeedsBufferOfItsOwn(std::int32_t width, std::int32_t height) {
+  for (const SuperBuffer& buffer : imageSubSystem.superBuffers) {
+    if (!buffer.root || !buffer.enabled) continue;
+    if (buffer.width >= 1024 && buffer.height >= 1024 && buffer.percentUsed >= 95.0f) continue;
+    for (const BufferNode* root = buffer.root; root; root = root->nextRoot)
+      if (root->free.Admits(width, height)) return false;
+    if (std::int64_t{buffer.width} + width <= 1023 && std::int64_t{buffer.height} + height <= 1023)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+BufferImage* CreateBufferImageAlone(std::int32_t width, std::int32_t height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  SuperBufferLock lock;
+  if (!NeedsBufferOfItsOwn(width, height)) return nullptr;
+  const std::size_t buffers = imageSubSystem.superBuffers.size();
+  BufferImage* image = CreateBufferImage(width, height);
+  if (!image) return nullptr;
+  if (imageSubSystem.superBuffers.size() != buffers + 1 || image->node->buffer != &imageSubSystem.superBuffers.back()) {
+    // Not in a buffer of its own after all: freed again, and the caller loads the usual way.
+    ReleaseImage(image);
+    return nullptr;
+  }
+  return image;
+}
+
+std::int32_t DiscardBufferImageAlone(BufferImage* image) {
+  SuperBufferLock lock;
+  if (!IsLiveImage(image) || !image->node) return 0;
+  SuperBuffer* buffer = image->node->buffer;
+  ReleaseImage(image);
+  for (const BufferNode& node : buffer->nodes)
+    if (node.owner) return 0;
+  return FreeSuperBuffer(buffer);
+}
+
+bool BufferImageMemory(BufferImage* image, std::uint8_t*& top, std::intptr_t& rowStep) {
+  ImageCall call(image);
+  if (!call || !image->node || !image->node->buffer) return false;
+  const SuperBuffer& buffer = *image->node->buffer;
+  rt::ImagePixels px;
+  if (buffer.isDirect2D || !buffer.image || !rt::GetImagePixels(buffer.image, px) || px.depth != 32)
+    return false;
+  const win::RECT& r = image->node->rect;
+  const std::int32_t stored = px.bottomUp ? px.height - 1 - r.top : r.top;
+  top = px.bits + std::intptr_t{stored} * px.pitch + std::intptr_t{r.left} * 4;
+  rowStep = px.bottomUp ? -std::intptr_t{px.pitch} : std::intptr_t{px.pitch};
+  return true;
+}
+
 std::int32_t FreeBufferImage(const void* handle) {
   if (!handle) return 0;
   // The icon and GDI tables reject values that are not theirs without touching them.

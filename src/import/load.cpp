@@ -3,10 +3,11 @@
 //
 // The store is asked whether an image of the size the load will make can exist once the
 // picture's header is read, before a pixel is decoded, so a picture that cannot be stored costs
-// no more than its bytes. A picture loaded at its own size is decoded straight into the converted
-// bitmap, premultiplied row by row while each row is still in the cache; the file's bytes are let
-// go as soon as the picture is decoded. Every check that can fail runs before the image is made,
-// so a failed load leaves the SuperBuffers untouched.
+// no more than its bytes. A picture loaded at its own size is decoded straight into its image
+// when that gets a SuperBuffer of its own (GDI), else into the converted bitmap, premultiplied
+// row by row while each row is still in the cache; the file's bytes are let go as soon as the
+// picture is decoded. A failed load leaves the SuperBuffers untouched: every check that can fail
+// runs before the image is made, and an image decoded into takes its own buffer back with it.
 #include <cstring>
 #include <new>
 #include <vector>
@@ -86,14 +87,11 @@ struct OwnedIcon {
   }
 };
 
-// The 32-bit conversion of a decoded row: a picture without alpha becomes opaque (as its 24-bit
-// bitmap would), and colours are premultiplied unless straight alpha is asked for.
+// The 32-bit conversion of a decoded row: colours are premultiplied unless straight alpha is
+// asked for. A picture without alpha needs nothing: its decoder gives alpha 255 everywhere, as
+// the conversion of its 24-bit bitmap would.
 void ConvertRow(uint8_t* row, int32_t width, bool hasAlpha, bool premultiply) {
-  if (!hasAlpha) {
-    for (int32_t x = 0; x < width; ++x) row[size_t(x) * 4 + 3] = 255;
-  } else if (premultiply) {
-    pixels::PremultiplyRow(row, width);
-  }
+  if (hasAlpha && premultiply) pixels::PremultiplyRow(row, width);
 }
 
 // Where a picture decoded at the size it is loaded at goes: straight into the rows of the new
@@ -125,34 +123,98 @@ class BitmapSink final : public rt::PictureSink {
   rt::ImagePixels pixels_;
 };
 
-// A picture that is resized or made into an icon first: decoded whole, then handed on. Only the
-// header decides which way a picture goes, so this sink picks at Start.
+// A large picture at its own size under GDI goes straight into its image, when the image gets a
+// SuperBuffer of its own (nobody else's pixels are there, and a failed decode takes the buffer
+// back with the image).
+class ImageSink final : public rt::PictureSink {
+ public:
+  explicit ImageSink(bool premultiply) : premultiply_(premultiply) {}
+  ~ImageSink() override {
+    if (image_) DiscardBufferImageAlone(image_);
+  }
+
+  bool Start(int32_t width, int32_t height, bool hasAlpha) override {
+    image_ = CreateBufferImageAlone(width, height);
+    if (!image_) return false;
+    if (!BufferImageMemory(image_, top_, step_)) {
+      DiscardBufferImageAlone(image_);
+      image_ = nullptr;
+      return false;
+    }
+    width_ = width;
+    height_ = height;
+    hasAlpha_ = hasAlpha;
+    return true;
+  }
+  uint8_t* Row(int32_t y) override {
+    if (y < 0 || y >= height_) return nullptr;
+    return top_ + std::intptr_t{y} * step_;
+  }
+  void RowDone(int32_t y) override {
+    if (uint8_t* row = Row(y)) ConvertRow(row, width_, hasAlpha_, premultiply_);
+  }
+  // The filled image, for the caller.
+  BufferImage* Release() {
+    BufferImage* image = image_;
+    image_ = nullptr;
+    return image;
+  }
+
+ private:
+  bool premultiply_;
+  bool hasAlpha_ = false;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  BufferImage* image_ = nullptr;
+  uint8_t* top_ = nullptr;
+  std::intptr_t step_ = 0;
+};
+
+// Where a load's rows go, picked at Start once the header has told the size: a picture at its
+// own size into its image (ImageSink) or into the converted bitmap (BitmapSink); one that is
+// resized or made into an icon first into a whole picture.
 class LoadSink final : public rt::PictureSink {
  public:
+  enum class Way { Picture, Bitmap, Image };
+
   LoadSink(TargetSize target, bool direct, bool premultiply, bool growByRow)
-      : target_(target), direct_(direct), bitmap_(premultiply),
+      : target_(target), direct_(direct), bitmap_(premultiply), image_(premultiply),
         picture_(decoded, rt::kMaxPicturePixels, growByRow) {}
 
   bool Start(int32_t width, int32_t height, bool hasAlpha) override {
-    toBitmap_ = direct_ && target_.W(width) == width && target_.H(height) == height;
-    return toBitmap_ ? bitmap_.Start(width, height, hasAlpha)
-                     : picture_.Start(width, height, hasAlpha);
+    way_ = Way::Picture;
+    if (direct_ && target_.W(width) == width && target_.H(height) == height) {
+      way_ = image_.Start(width, height, hasAlpha) ? Way::Image : Way::Bitmap;
+      if (way_ == Way::Image) return true;
+      return bitmap_.Start(width, height, hasAlpha);
+    }
+    return picture_.Start(width, height, hasAlpha);
   }
-  uint8_t* Row(int32_t y) override { return toBitmap_ ? bitmap_.Row(y) : picture_.Row(y); }
+  uint8_t* Row(int32_t y) override {
+    switch (way_) {
+      case Way::Image: return image_.Row(y);
+      case Way::Bitmap: return bitmap_.Row(y);
+      case Way::Picture: break;
+    }
+    return picture_.Row(y);
+  }
   void RowDone(int32_t y) override {
-    if (toBitmap_) bitmap_.RowDone(y);
+    if (way_ == Way::Image) image_.RowDone(y);
+    if (way_ == Way::Bitmap) bitmap_.RowDone(y);
   }
 
-  bool ToBitmap() const { return toBitmap_; }
+  Way Taken() const { return way_; }
   win::HBITMAP DetachBitmap() { return bitmap_.DetachBitmap(); }
+  BufferImage* ReleaseImage() { return image_.Release(); }
 
   rt::Picture decoded;
 
  private:
   TargetSize target_;
   bool direct_;
-  bool toBitmap_ = false;
+  Way way_ = Way::Picture;
   BitmapSink bitmap_;
+  ImageSink image_;
   rt::PictureInto picture_;
 };
 
@@ -228,7 +290,10 @@ BufferImage* LoadFromBytes(const uint8_t* data, size_t size, std::vector<uint8_t
                   format == rt::PictureFormat::Jpeg);
     if (!rt::DecodePicture(data, size, sink, check.Limits())) return nullptr;
     releaseBytes();
-    converted = sink.ToBitmap() ? sink.DetachBitmap() : FinishPicture(sink.decoded, check.target, flags);
+    if (sink.Taken() == LoadSink::Way::Image) return sink.ReleaseImage();
+    converted = sink.Taken() == LoadSink::Way::Bitmap
+                    ? sink.DetachBitmap()
+                    : FinishPicture(sink.decoded, check.target, flags);
     if (!converted) return nullptr;
   }
   BufferImage* image = CreateBufferImageFromBitmap(converted);
