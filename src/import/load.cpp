@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "imagecore/imagecore.h"
-#include "import/bitmap_source.h"
 #include "import/import.h"
 #include "import/import_internal.h"
 #include "pixels/premultiply.h"
@@ -21,6 +20,7 @@
 #include "runtime/picture_file.h"
 #include "runtime/resize.h"
 #include "user/icons.h"
+#include "user/imagelist.h"
 
 namespace qv {
 
@@ -242,16 +242,22 @@ win::HBITMAP FinishPicture(rt::Picture& picture, TargetSize target, int32_t flag
   }
   if (!(flags & LoadViaIcon)) return BitmapFromPicture(picture, premultiply);
 
-  // The picture's bitmap (24-bit without alpha) goes into an image list and comes out as an
-  // icon whose mask makes its alpha-0 pixels transparent.
+  // The picture's bitmap (24-bit without alpha) goes into an image list of its size
+  // (ILC_COLOR32 | ILC_MASK, added without a mask) and comes out as an icon whose mask makes its
+  // alpha-0 pixels transparent. Each copy is let go as soon as the next one is made.
   OwnedImage bitmap;
   bitmap.image = rt::ImageFromPicture(picture);
   picture.Clear();
   if (!bitmap.image) return nullptr;
+  win::HIMAGELIST list = win::ImageList_Create(w, h, win::ILC_COLOR32 | win::ILC_MASK, 0, 0);
+  if (!list) return nullptr;
   OwnedIcon icon;
-  icon.icon = detail::IconFromBitmap(rt::ImageBitmap(bitmap.image), w, h);
-  rt::FreeImage(bitmap.image);
-  bitmap.image = 0;
+  if (win::ImageList_Add(list, rt::ImageBitmap(bitmap.image), nullptr) >= 0) {
+    rt::FreeImage(bitmap.image);
+    bitmap.image = 0;
+    icon.icon = win::ImageList_GetIcon(list, 0, win::ILD_NORMAL);
+  }
+  win::ImageList_Destroy(list);
   if (!icon.icon) return nullptr;
   return ConvertTo32BitBitmap(icon.icon, premultiply);
 }
