@@ -30,8 +30,9 @@ pixman_format_code_t FormatOf(int32_t bpp) {
 // The pages of the last large bitmaps deleted, kept for the next ones of the same size: a
 // picture converted or loaded after another of its size then clears warm memory instead of
 // faulting in fresh pages one by one (a load and its SuperBuffer are two such bitmaps). Blocks up
-// to kKeptPagesUpTo are kept, at most kKeptBlocks of them, the oldest let go first.
-constexpr uint64_t kKeptPagesUpTo = uint64_t{64} << 20;
+// to kKeptPagesUpTo are kept, at most kKeptBlocks of them, the oldest let go first: what is kept
+// stays small beside what a picture of that size costs anyway.
+constexpr uint64_t kKeptPagesUpTo = uint64_t{4} << 20;
 constexpr size_t kKeptBlocks = 2;
 
 struct KeptPages {

@@ -51,7 +51,13 @@ struct StoreCheck {
 
   static bool Accept(void* context, int32_t w0, int32_t h0) {
     auto* check = static_cast<StoreCheck*>(context);
-    if (CanCreateBufferImage(check->target.W(w0), check->target.H(h0))) return true;
+    const int32_t w = check->target.W(w0), h = check->target.H(h0);
+    // A picture that is resized is held whole first (and once more, premultiplied, while it is
+    // filtered): no larger than the largest bitmap, which is what a runtime picture can be.
+    const bool resized = w != w0 || h != h0;
+    if ((!resized || uint64_t(w0) * uint64_t(h0) * 4 <= win::kMaxBitmapBytes) &&
+        CanCreateBufferImage(w, h))
+      return true;
     check->refused = true;
     return false;
   }
@@ -170,25 +176,31 @@ class ImageSink final : public rt::PictureSink {
   std::intptr_t step_ = 0;
 };
 
-// Where a load's rows go, picked at Start once the header has told the size: a picture at its
-// own size into its image (ImageSink) or into the converted bitmap (BitmapSink); one that is
-// resized or made into an icon first into a whole picture.
+// Where a load's rows go, picked at Start once the header has told the size. A picture at its
+// own size goes into its image (ImageSink) or into the converted bitmap (BitmapSink); with
+// LoadViaIcon into a straight 32-bit bitmap for the image list (alpha 255 without an alpha
+// channel, as the 24-bit bitmap of such a picture would give the list). A picture that is
+// resized goes into a whole picture first.
 class LoadSink final : public rt::PictureSink {
  public:
   enum class Way { Picture, Bitmap, Image };
 
-  LoadSink(TargetSize target, bool direct, bool premultiply, bool growByRow)
-      : target_(target), direct_(direct), bitmap_(premultiply), image_(premultiply),
+  LoadSink(TargetSize target, bool viaIcon, bool premultiply, bool growByRow)
+      : target_(target), viaIcon_(viaIcon), bitmap_(premultiply && !viaIcon), image_(premultiply),
         picture_(decoded, rt::kMaxPicturePixels, growByRow) {}
 
   bool Start(int32_t width, int32_t height, bool hasAlpha) override {
     way_ = Way::Picture;
-    if (direct_ && target_.W(width) == width && target_.H(height) == height) {
-      way_ = image_.Start(width, height, hasAlpha) ? Way::Image : Way::Bitmap;
-      if (way_ == Way::Image) return true;
-      return bitmap_.Start(width, height, hasAlpha);
+    width_ = width;
+    height_ = height;
+    if (target_.W(width) != width || target_.H(height) != height)
+      return picture_.Start(width, height, hasAlpha);
+    if (!viaIcon_ && image_.Start(width, height, hasAlpha)) {
+      way_ = Way::Image;
+      return true;
     }
-    return picture_.Start(width, height, hasAlpha);
+    way_ = Way::Bitmap;
+    return bitmap_.Start(width, height, hasAlpha);
   }
   uint8_t* Row(int32_t y) override {
     switch (way_) {
@@ -204,6 +216,8 @@ class LoadSink final : public rt::PictureSink {
   }
 
   Way Taken() const { return way_; }
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
   win::HBITMAP DetachBitmap() { return bitmap_.DetachBitmap(); }
   BufferImage* ReleaseImage() { return image_.Release(); }
 
@@ -211,8 +225,10 @@ class LoadSink final : public rt::PictureSink {
 
  private:
   TargetSize target_;
-  bool direct_;
+  bool viaIcon_;
   Way way_ = Way::Picture;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
   BitmapSink bitmap_;
   ImageSink image_;
   rt::PictureInto picture_;
@@ -230,8 +246,23 @@ win::HBITMAP BitmapFromPicture(const rt::Picture& picture, bool premultiply) {
   return sink.DetachBitmap();
 }
 
-// A decoded picture that needs more than the direct path: the size asked for, then the icon of
-// LoadViaIcon. Returns the converted bitmap.
+// LoadViaIcon: the picture's bitmap goes into an image list of its size (ILC_COLOR32 | ILC_MASK,
+// added without a mask) and comes out as an icon whose mask makes its alpha-0 pixels transparent.
+// Each copy is let go as soon as the next one is made. Takes the bitmap; returns the converted one.
+win::HBITMAP ConvertViaIcon(win::HBITMAP bitmap, int32_t width, int32_t height, bool premultiply) {
+  if (!bitmap) return nullptr;
+  win::HIMAGELIST list = win::ImageList_Create(width, height, win::ILC_COLOR32 | win::ILC_MASK, 0, 0);
+  const bool added = list && win::ImageList_Add(list, bitmap, nullptr) >= 0;
+  win::DeleteObject(bitmap);
+  OwnedIcon icon;
+  if (added) icon.icon = win::ImageList_GetIcon(list, 0, win::ILD_NORMAL);
+  if (list) win::ImageList_Destroy(list);
+  if (!icon.icon) return nullptr;
+  return ConvertTo32BitBitmap(icon.icon, premultiply);
+}
+
+// A picture decoded whole: resized to the size asked for, then converted (through an icon with
+// LoadViaIcon). Returns the converted bitmap.
 win::HBITMAP FinishPicture(rt::Picture& picture, TargetSize target, int32_t flags) {
   const bool premultiply = (flags & LoadStraightAlpha) == 0;
   const int32_t w = target.W(picture.width), h = target.H(picture.height);
@@ -241,25 +272,9 @@ win::HBITMAP FinishPicture(rt::Picture& picture, TargetSize target, int32_t flag
     picture = std::move(resized);
   }
   if (!(flags & LoadViaIcon)) return BitmapFromPicture(picture, premultiply);
-
-  // The picture's bitmap (24-bit without alpha) goes into an image list of its size
-  // (ILC_COLOR32 | ILC_MASK, added without a mask) and comes out as an icon whose mask makes its
-  // alpha-0 pixels transparent. Each copy is let go as soon as the next one is made.
-  OwnedImage bitmap;
-  bitmap.image = rt::ImageFromPicture(picture);
+  win::HBITMAP straight = BitmapFromPicture(picture, false);
   picture.Clear();
-  if (!bitmap.image) return nullptr;
-  win::HIMAGELIST list = win::ImageList_Create(w, h, win::ILC_COLOR32 | win::ILC_MASK, 0, 0);
-  if (!list) return nullptr;
-  OwnedIcon icon;
-  if (win::ImageList_Add(list, rt::ImageBitmap(bitmap.image), nullptr) >= 0) {
-    rt::FreeImage(bitmap.image);
-    bitmap.image = 0;
-    icon.icon = win::ImageList_GetIcon(list, 0, win::ILD_NORMAL);
-  }
-  win::ImageList_Destroy(list);
-  if (!icon.icon) return nullptr;
-  return ConvertTo32BitBitmap(icon.icon, premultiply);
+  return ConvertViaIcon(straight, w, h, premultiply);
 }
 
 // The whole load from a file's bytes. `owned`, when given, holds the bytes and is emptied as soon
@@ -292,14 +307,18 @@ BufferImage* LoadFromBytes(const uint8_t* data, size_t size, std::vector<uint8_t
     if (!data) return nullptr;
     // JPEG rows grow as they arrive: a header promising more rows than the data holds fails at
     // the end of the data (libpng is held to the deflate bound instead).
-    LoadSink sink(check.target, (flags & LoadViaIcon) == 0, premultiply,
-                  format == rt::PictureFormat::Jpeg);
+    const bool viaIcon = (flags & LoadViaIcon) != 0;
+    LoadSink sink(check.target, viaIcon, premultiply, format == rt::PictureFormat::Jpeg);
     if (!rt::DecodePicture(data, size, sink, check.Limits())) return nullptr;
     releaseBytes();
-    if (sink.Taken() == LoadSink::Way::Image) return sink.ReleaseImage();
-    converted = sink.Taken() == LoadSink::Way::Bitmap
-                    ? sink.DetachBitmap()
-                    : FinishPicture(sink.decoded, check.target, flags);
+    switch (sink.Taken()) {
+      case LoadSink::Way::Image: return sink.ReleaseImage();
+      case LoadSink::Way::Bitmap:
+        converted = viaIcon ? ConvertViaIcon(sink.DetachBitmap(), sink.Width(), sink.Height(), premultiply)
+                            : sink.DetachBitmap();
+        break;
+      case LoadSink::Way::Picture: converted = FinishPicture(sink.decoded, check.target, flags); break;
+    }
     if (!converted) return nullptr;
   }
   BufferImage* image = CreateBufferImageFromBitmap(converted);
