@@ -107,7 +107,12 @@ class BitmapSink final : public rt::PictureSink {
   explicit BitmapSink(bool premultiply) : premultiply_(premultiply) {}
 
   bool Start(int32_t width, int32_t height, bool hasAlpha) override {
-    image_.image = rt::CreateImage(width, height, 32);
+    // Called from within the decoders' C code, which no exception may cross.
+    try {
+      image_.image = rt::CreateImage(width, height, 32);
+    } catch (...) {
+      return false;
+    }
     if (!image_.image || !rt::GetImagePixels(image_.image, pixels_)) return false;
     hasAlpha_ = hasAlpha;
     return true;
@@ -140,7 +145,12 @@ class ImageSink final : public rt::PictureSink {
   }
 
   bool Start(int32_t width, int32_t height, bool hasAlpha) override {
-    image_ = CreateBufferImageAlone(width, height);
+    // Called from within the decoders' C code, which no exception may cross.
+    try {
+      image_ = CreateBufferImageAlone(width, height);
+    } catch (...) {
+      image_ = nullptr;
+    }
     if (!image_) return false;
     if (!BufferImageMemory(image_, top_, step_)) {
       DiscardBufferImageAlone(image_);
@@ -251,12 +261,22 @@ win::HBITMAP BitmapFromPicture(const rt::Picture& picture, bool premultiply) {
 // Each copy is let go as soon as the next one is made. Takes the bitmap; returns the converted one.
 win::HBITMAP ConvertViaIcon(win::HBITMAP bitmap, int32_t width, int32_t height, bool premultiply) {
   if (!bitmap) return nullptr;
-  win::HIMAGELIST list = win::ImageList_Create(width, height, win::ILC_COLOR32 | win::ILC_MASK, 0, 0);
-  const bool added = list && win::ImageList_Add(list, bitmap, nullptr) >= 0;
-  win::DeleteObject(bitmap);
+  struct Owned {
+    win::HBITMAP bitmap;
+    win::HIMAGELIST list = nullptr;
+    ~Owned() {
+      if (bitmap) win::DeleteObject(bitmap);
+      if (list) win::ImageList_Destroy(list);
+    }
+  } owned{bitmap};
+  owned.list = win::ImageList_Create(width, height, win::ILC_COLOR32 | win::ILC_MASK, 0, 0);
+  const bool added = owned.list && win::ImageList_Add(owned.list, bitmap, nullptr) >= 0;
+  win::DeleteObject(owned.bitmap);
+  owned.bitmap = nullptr;
   OwnedIcon icon;
-  if (added) icon.icon = win::ImageList_GetIcon(list, 0, win::ILD_NORMAL);
-  if (list) win::ImageList_Destroy(list);
+  if (added) icon.icon = win::ImageList_GetIcon(owned.list, 0, win::ILD_NORMAL);
+  win::ImageList_Destroy(owned.list);
+  owned.list = nullptr;
   if (!icon.icon) return nullptr;
   return ConvertTo32BitBitmap(icon.icon, premultiply);
 }
@@ -321,9 +341,11 @@ BufferImage* LoadFromBytes(const uint8_t* data, size_t size, std::vector<uint8_t
     }
     if (!converted) return nullptr;
   }
-  BufferImage* image = CreateBufferImageFromBitmap(converted);
-  win::DeleteObject(converted);
-  return image;
+  struct Converted {
+    win::HBITMAP bitmap;
+    ~Converted() { win::DeleteObject(bitmap); }
+  } release{converted};
+  return CreateBufferImageFromBitmap(converted);
 }
 
 }  // namespace
