@@ -16,7 +16,7 @@ constexpr uint64_t kMaxBytes = kMaxBitmapBytes;
 // From this size on, pixels take fresh pages from the system: they come zeroed and are only
 // faulted in where drawn. A heap block of this size may be recycled and cleared byte by byte.
 constexpr uint64_t kSystemPagesFrom = uint64_t{64} << 10;
-// From this size on, pixels take whole large pages (the last one partly unused, at most a fifth):
+// From this size on, pixels take whole large pages (the last one partly unused, at most a quarter):
 // a picture decoded into fresh pixels faults them in a few large pages at a time.
 constexpr uint64_t kLargePagesFrom = uint64_t{8} << 20;
 
