@@ -145,6 +145,8 @@ class ImageSink final : public rt::PictureSink {
   }
 
   bool Start(int32_t width, int32_t height, bool hasAlpha) override {
+    // Only GDI buffers are memory the subsystem can write.
+    if (GetRenderingDriver() != DriverGDI) return false;
     // Called from within the decoders' C code, which no exception may cross.
     try {
       image_ = CreateBufferImageAlone(width, height);
