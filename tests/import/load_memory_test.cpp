@@ -5,6 +5,7 @@
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
 #include <jpeglib.h>
 #include <malloc.h>
+#include <png.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +32,31 @@ Bytes ReadAll(const std::string& path) {
 Bytes EncodePng(const TestPicture& p) {
   Bytes out;
   rt::EncodePng(p.width, p.height, p.rgba.data(), out, rt::PixelOrder::RGBA);
+  return out;
+}
+
+// An interlaced (Adam7) 8-bit RGBA PNG, whose rows arrive in seven passes.
+Bytes EncodeInterlacedPng(const TestPicture& p) {
+  Bytes out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &out,
+      [](png_structp s, png_bytep data, png_size_t n) {
+        auto* o = static_cast<Bytes*>(png_get_io_ptr(s));
+        o->insert(o->end(), data, data + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, png_uint_32(p.width), png_uint_32(p.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+               PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_bytep> rows(size_t(p.height));
+  Bytes pixels(size_t(p.width) * size_t(p.height) * 4);
+  for (size_t i = 0; i < p.rgba.size(); ++i)
+    for (int k = 0; k < 4; ++k) pixels[i * 4 + size_t(k)] = uint8_t(p.rgba[i] >> (8 * k));
+  for (int32_t y = 0; y < p.height; ++y) rows[size_t(y)] = pixels.data() + size_t(y) * size_t(p.width) * 4;
+  png_set_rows(png, info, rows.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
   return out;
 }
 
@@ -282,6 +308,19 @@ TEST_P(LoadMemoryTest, APictureInABufferOfItsOwnIsPremultipliedAndAFailedOneTake
   cutTall.resize(cutTall.size() * 2 / 3);
   EXPECT_EQ(FromMemory(cutTall), nullptr);
   EXPECT_TRUE(SnapshotBuffers() == before);
+}
+
+TEST_P(LoadMemoryTest, InterlacedPicturesArePremultipliedOnceEveryPassIsIn) {
+  // One small enough for a shared buffer, one wide enough for a buffer of its own.
+  for (const TestPicture& p : {RandomPicture(37, 23, 16), RandomPicture(1100, 11, 17)}) {
+    BufferImage* image = FromMemory(EncodeInterlacedPng(p));
+    ASSERT_NE(image, nullptr) << p.width;
+    const TestPicture stored = ReadImage(image);
+    ASSERT_EQ(stored.width, p.width);
+    for (int32_t y = 0; y < p.height; ++y)
+      for (int32_t x = 0; x < p.width; ++x)
+        ASSERT_EQ(stored.At(x, y), Premultiplied(p.At(x, y))) << p.width << ": " << x << ", " << y;
+  }
 }
 
 TEST_P(LoadMemoryTest, BadBytesGiveNoneAndChangeNothing) {
