@@ -343,7 +343,9 @@ TEST_P(LoadMemoryTest, BadBytesGiveNoneAndChangeNothing) {
 
 // The pictures of a gigabyte that no image can hold, under every path that could decode them.
 TEST_P(LoadMemoryTest, PicturesNoImageCanHoldAreRefusedBeforeTheyAreDecoded) {
-  if (UnderSanitizer()) GTEST_SKIP() << "resident and address-space figures mean nothing here";
+  // Under the sanitizers only the refusals are checked: their resident and address-space figures
+  // mean nothing.
+  const bool measure = !UnderSanitizer();
   const Bytes& png = HugePng();
   const Bytes& jpeg = HugeJpeg();
   const Bytes ico = IconHolding(png);
@@ -366,11 +368,13 @@ TEST_P(LoadMemoryTest, PicturesNoImageCanHoldAreRefusedBeforeTheyAreDecoded) {
   };
   const BufferSnapshot before = SnapshotBuffers();
   for (const Case& c : cases) {
-    // Nothing is decoded: the bytes (already resident, or read from the file) are all it costs.
-    const ChildLoad child = LoadInChild(LoadBudget(0) + ico.size(), c.load);
-    ASSERT_TRUE(child.ran) << c.what;
-    EXPECT_FALSE(child.loaded) << c.what;
-    EXPECT_LT(child.peakResident, 16 * kMiB) << c.what;
+    if (measure) {
+      // Nothing is decoded: the bytes (already resident, or read from the file) are all it costs.
+      const ChildLoad child = LoadInChild(LoadBudget(0) + ico.size(), c.load);
+      ASSERT_TRUE(child.ran) << c.what;
+      EXPECT_FALSE(child.loaded) << c.what;
+      EXPECT_LT(child.peakResident, 16 * kMiB) << c.what;
+    }
     // And without a limit, here, it is refused all the same.
     EXPECT_EQ(c.load(), nullptr) << c.what;
   }
