@@ -85,7 +85,8 @@ bool IsBufferImage(const void* handle);
 // [filling a new image in place]
 // For the loader, which decodes a large picture straight into its image. A new image in a
 // SuperBuffer made for it, when that is where CreateBufferImage would put it anyway (no buffer
-// has room for it or can grow to it); nullptr otherwise or when it cannot be made.
+// has room for it or can grow to it) and that buffer can never grow, being 1024 or more on a side
+// (more than 512 asked on a side); nullptr otherwise or when it cannot be made.
 BufferImage* CreateBufferImageAlone(std::int32_t width, std::int32_t height);
 // Frees an image of CreateBufferImageAlone and, unless something else has been placed in it
 // since, its SuperBuffer too, so that the SuperBuffers are as they were before. 1 when the

@@ -80,7 +80,8 @@ bool NeedsBufferOfItsOwn(std::int32_t width, std::int32_t height) {
 }  // namespace
 
 BufferImage* CreateBufferImageAlone(std::int32_t width, std::int32_t height) {
-  if (width <= 0 || height <= 0) return nullptr;
+  // Its buffer must never grow (growth replaces the surface): 1024 or more on a side.
+  if (width <= 0 || height <= 0 || std::max(width, height) <= 512) return nullptr;
   SuperBufferLock lock;
   if (!NeedsBufferOfItsOwn(width, height)) return nullptr;
   const std::size_t buffers = imageSubSystem.superBuffers.size();
