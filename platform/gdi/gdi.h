@@ -179,6 +179,9 @@ DWORD GetObjectType(HGDIOBJ object);
 // and 256 MiB of pixels.
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
                          DWORD offset);
+// The largest bitmap side and pixel memory any bitmap of this GDI can have.
+constexpr int kMaxBitmapSide = 32767;
+constexpr unsigned long long kMaxBitmapBytes = 256ull << 20;
 // A bottom-up DIB section in the format of the bitmap selected into `dc` (32 bpp when that is
 // the stock bitmap).
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);

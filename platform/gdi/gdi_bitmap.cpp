@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "gdi/dib.h"
 #include "gdi/gdi_internal.h"
@@ -10,11 +11,14 @@ namespace win {
 namespace gdi {
 namespace {
 
-constexpr int32_t kMaxSide = 32767;
-constexpr uint64_t kMaxBytes = uint64_t{256} << 20;
+constexpr int32_t kMaxSide = kMaxBitmapSide;
+constexpr uint64_t kMaxBytes = kMaxBitmapBytes;
 // From this size on, pixels take fresh pages from the system: they come zeroed and are only
 // faulted in where drawn. A heap block of this size may be recycled and cleared byte by byte.
 constexpr uint64_t kSystemPagesFrom = uint64_t{64} << 10;
+// From this size on, pixels take whole large pages (the last one partly unused, at most a quarter):
+// a picture decoded into fresh pixels faults them in a few large pages at a time.
+constexpr uint64_t kLargePagesFrom = uint64_t{8} << 20;
 
 int32_t RowBytes(int32_t width, int32_t bpp, int32_t align) {
   const int64_t bits = int64_t(width) * bpp;
@@ -26,12 +30,73 @@ pixman_format_code_t FormatOf(int32_t bpp) {
   return bpp == 32 ? PIXMAN_a8r8g8b8 : PIXMAN_r8g8b8;
 }
 
+// The pages of the last large bitmaps deleted, kept for the next ones of the same size: a
+// picture converted or loaded after another of its size then clears warm memory instead of
+// faulting in fresh pages one by one (a load and its SuperBuffer are two such bitmaps). Blocks up
+// to kKeptPagesUpTo are kept, at most kKeptBlocks of them, the oldest let go first: what is kept
+// stays small beside what a picture of that size costs anyway.
+constexpr uint64_t kKeptPagesUpTo = uint64_t{4} << 20;
+constexpr size_t kKeptBlocks = 2;
+
+struct KeptPages {
+  std::mutex mutex;
+  uint8_t* memory[kKeptBlocks] = {};
+  uint64_t bytes[kKeptBlocks] = {};
+};
+
+KeptPages& Kept() {
+  static KeptPages* kept = new KeptPages;  // never destroyed: bitmaps may be deleted at exit
+  return *kept;
+}
+
+uint8_t* TakeSystemPages(uint64_t bytes) {
+  KeptPages& kept = Kept();
+  uint8_t* reused = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    for (size_t i = 0; i < kKeptBlocks && !reused; ++i) {
+      if (kept.memory[i] && kept.bytes[i] == bytes) {
+        reused = kept.memory[i];
+        kept.memory[i] = nullptr;
+        kept.bytes[i] = 0;
+      }
+    }
+  }
+  if (reused) {
+    std::memset(reused, 0, size_t(bytes));
+    return reused;
+  }
+  if (bytes >= kLargePagesFrom) {
+    const uint64_t large = GetLargePageMinimum();
+    return static_cast<uint8_t*>(VirtualAlloc(nullptr, (bytes + large - 1) / large * large,
+                                              MEM_COMMIT | MEM_RESERVE | MEM_LARGE_PAGES, PAGE_READWRITE));
+  }
+  return static_cast<uint8_t*>(VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+}
+
+void GiveBackSystemPages(uint8_t* memory, uint64_t bytes) {
+  uint8_t* released = memory;
+  if (bytes <= kKeptPagesUpTo) {
+    KeptPages& kept = Kept();
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    // Newest last: the oldest block (or an empty slot) makes room.
+    released = kept.memory[0];
+    for (size_t i = 0; i + 1 < kKeptBlocks; ++i) {
+      kept.memory[i] = kept.memory[i + 1];
+      kept.bytes[i] = kept.bytes[i + 1];
+    }
+    kept.memory[kKeptBlocks - 1] = memory;
+    kept.bytes[kKeptBlocks - 1] = bytes;
+  }
+  if (released) VirtualFree(released, 0, MEM_RELEASE);
+}
+
 }  // namespace
 
 Bitmap::~Bitmap() {
   if (image) pixman_image_unref(image);
   if (memoryFromSystem)
-    VirtualFree(memory, 0, MEM_RELEASE);
+    GiveBackSystemPages(memory, uint64_t(stride) * uint64_t(height));
   else
     std::free(memory);
 }
@@ -44,8 +109,7 @@ std::unique_ptr<Bitmap> MakeBitmap(int32_t width, int32_t height, int32_t bpp, b
   if (bytes > kMaxBytes) return nullptr;
   auto b = std::make_unique<Bitmap>();
   if (bytes >= kSystemPagesFrom) {
-    b->memory = static_cast<uint8_t*>(VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE,
-                                                   PAGE_READWRITE));
+    b->memory = TakeSystemPages(bytes);
     b->memoryFromSystem = b->memory != nullptr;
   } else {
     b->memory = static_cast<uint8_t*>(std::calloc(bytes, 1));

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "runtime/bmp_dib.h"
+
 namespace rt {
 
 uint32_t Picture::PixelRGBA(int32_t x, int32_t y) const {
@@ -26,6 +28,34 @@ bool Picture::Allocate(int32_t w, int32_t h, uint64_t maxPixels) {
   return true;
 }
 
+bool PictureInto::Start(int32_t width, int32_t height, bool hasAlpha) {
+  if (growByRow_) {
+    out_.Clear();
+    if (width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide ||
+        uint64_t(width) * uint64_t(height) > maxPixels_)
+      return false;
+    out_.width = width;
+    out_.height = height;
+  } else if (!out_.Allocate(width, height, maxPixels_)) {
+    return false;
+  }
+  out_.hasAlpha = hasAlpha;
+  return true;
+}
+
+uint8_t* PictureInto::Row(int32_t y) {
+  if (y < 0 || y >= out_.height) return nullptr;
+  const size_t rowBytes = size_t(out_.width) * 4;
+  if (out_.pixels.size() < (size_t(y) + 1) * rowBytes) {
+    try {
+      out_.pixels.resize((size_t(y) + 1) * rowBytes);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+  return out_.pixels.data() + size_t(y) * rowBytes;
+}
+
 void Picture::Clear() {
   width = height = 0;
   hasAlpha = false;
@@ -45,11 +75,27 @@ PictureFormat DetectPictureFormat(const uint8_t* data, size_t size) {
   return PictureFormat::Unknown;
 }
 
+namespace {
+
+// BMP files go to a reader that knows nothing of `accept`: their header is asked about here. A
+// header this cannot read is left to the decoder, which refuses it too.
+bool BmpAccepted(const uint8_t* data, size_t size, const DecodeLimits& limits) {
+  constexpr size_t kFileHeader = 14;
+  if (!limits.accept || size < kFileHeader + 12) return true;
+  dib::Header header;
+  if (!dib::ParseHeader(data + kFileHeader, size - kFileHeader, false, header)) return true;
+  return limits.Accepts(header.width, header.height);
+}
+
+}  // namespace
+
 bool DecodePicture(const uint8_t* data, size_t size, Picture& out, const DecodeLimits& limits) try {
   switch (DetectPictureFormat(data, size)) {
     case PictureFormat::Png: return DecodePng(data, size, out, limits);
     case PictureFormat::Jpeg: return DecodeJpeg(data, size, out, limits);
-    case PictureFormat::Bmp: return DecodeBmp(data, size, out, limits);
+    case PictureFormat::Bmp:
+      if (!BmpAccepted(data, size, limits)) break;
+      return DecodeBmp(data, size, out, limits);
     case PictureFormat::Icon: return DecodeIcon(data, size, out, limits);
     case PictureFormat::Unknown: break;
   }
@@ -57,6 +103,29 @@ bool DecodePicture(const uint8_t* data, size_t size, Picture& out, const DecodeL
   return false;
 } catch (...) {
   out = Picture{};
+  return false;
+}
+
+bool DecodePicture(const uint8_t* data, size_t size, PictureSink& sink, const DecodeLimits& limits) {
+  switch (DetectPictureFormat(data, size)) {
+    case PictureFormat::Png: return DecodePng(data, size, sink, limits);
+    case PictureFormat::Jpeg: return DecodeJpeg(data, size, sink, limits);
+    case PictureFormat::Bmp:
+    case PictureFormat::Icon: {
+      Picture picture;
+      if (!DecodePicture(data, size, picture, limits)) return false;
+      if (!sink.Start(picture.width, picture.height, picture.hasAlpha)) return false;
+      const size_t rowBytes = size_t(picture.width) * 4;
+      for (int32_t y = 0; y < picture.height; ++y) {
+        uint8_t* row = sink.Row(y);
+        if (!row) return false;
+        std::memcpy(row, picture.pixels.data() + size_t(y) * rowBytes, rowBytes);
+        sink.RowDone(y);
+      }
+      return true;
+    }
+    case PictureFormat::Unknown: break;
+  }
   return false;
 }
 

@@ -62,7 +62,69 @@ bool DecodeDibImage(const uint8_t* data, size_t size, IconImage& out, uint64_t m
   return true;
 }
 
+// The size a PNG's header declares: the IHDR chunk comes first, right after the signature.
+bool ProbePng(const uint8_t* data, size_t size, IconEntry& out) {
+  if (size < 24 || std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0)
+    return false;
+  auto be32 = [](const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+  };
+  const uint32_t w = be32(data + 16), h = be32(data + 20);
+  if (w < 1 || h < 1 || w > uint32_t(kMaxPictureSide) || h > uint32_t(kMaxPictureSide)) return false;
+  out.width = int32_t(w);
+  out.height = int32_t(h);
+  out.bitCount = 32;
+  out.isPng = true;
+  return true;
+}
+
 }  // namespace
+
+bool ProbeIconEntries(const uint8_t* data, size_t size, std::vector<IconEntry>& out) {
+  out.clear();
+  if (!data || size < kDirectoryBytes || U16(data) != 0 || U16(data + 2) != 1) return false;
+  size_t count = U16(data + 4);
+  if (count == 0 || count > (size - kDirectoryBytes) / kEntryBytes) return false;
+  try {
+    for (size_t i = 0; i < count; ++i) {
+      const uint8_t* entry = data + kDirectoryBytes + i * kEntryBytes;
+      uint64_t bytes = U32(entry + 8), offset = U32(entry + 12);
+      if (bytes == 0 || offset >= size || bytes > size - offset) continue;
+      IconEntry e;
+      e.offset = size_t(offset);
+      e.bytes = size_t(bytes);
+      const uint8_t* image = data + offset;
+      if (!ProbePng(image, e.bytes, e)) {
+        if (e.bytes >= 8 && std::memcmp(image, "\x89PNG\r\n\x1a\n", 8) == 0) continue;
+        dib::Header header;
+        if (!dib::ParseHeader(image, e.bytes, true, header)) continue;
+        e.width = header.width;
+        e.height = header.height;
+        e.bitCount = header.bitCount;
+      }
+      out.push_back(e);
+    }
+  } catch (const std::bad_alloc&) {
+    out.clear();
+  }
+  return !out.empty();
+}
+
+bool DecodeIconEntry(const uint8_t* data, size_t size, const IconEntry& entry, IconImage& out,
+                     const DecodeLimits& limits) {
+  out = IconImage{};
+  if (!data || entry.offset >= size || entry.bytes == 0 || entry.bytes > size - entry.offset)
+    return false;
+  const uint8_t* image = data + entry.offset;
+  try {
+    bool ok = entry.isPng ? DecodePngImage(image, entry.bytes, out, limits.maxPixels)
+                          : DecodeDibImage(image, entry.bytes, out, limits.maxPixels);
+    if (ok) return true;
+  } catch (const std::bad_alloc&) {
+  }
+  out = IconImage{};
+  return false;
+}
 
 bool DecodeIconImages(const uint8_t* data, size_t size, std::vector<IconImage>& out,
                       const DecodeLimits& limits) {
@@ -95,17 +157,27 @@ bool DecodeIconImages(const uint8_t* data, size_t size, std::vector<IconImage>& 
 
 bool DecodeIcon(const uint8_t* data, size_t size, Picture& out, const DecodeLimits& limits) {
   out.Clear();
-  std::vector<IconImage> images;
-  if (!DecodeIconImages(data, size, images, limits)) return false;
-  size_t best = 0;
-  for (size_t i = 1; i < images.size(); ++i) {
-    const Picture& a = images[i].picture;
-    const Picture& b = images[best].picture;
-    uint64_t areaA = uint64_t(a.width) * a.height, areaB = uint64_t(b.width) * b.height;
-    if (areaA > areaB || (areaA == areaB && images[i].bitCount > images[best].bitCount)) best = i;
+  // The largest image (most pixels, then most bits per pixel) that decodes, chosen by the
+  // headers first so that only that one is decoded and the size asked about is the one given.
+  std::vector<IconEntry> entries;
+  if (!ProbeIconEntries(data, size, entries)) return false;
+  while (!entries.empty()) {
+    size_t best = 0;
+    for (size_t i = 1; i < entries.size(); ++i) {
+      const IconEntry& a = entries[i];
+      const IconEntry& b = entries[best];
+      uint64_t areaA = uint64_t(a.width) * a.height, areaB = uint64_t(b.width) * b.height;
+      if (areaA > areaB || (areaA == areaB && a.bitCount > b.bitCount)) best = i;
+    }
+    if (!limits.Accepts(entries[best].width, entries[best].height)) return false;
+    IconImage image;
+    if (DecodeIconEntry(data, size, entries[best], image, limits)) {
+      out = std::move(image.picture);
+      return true;
+    }
+    entries.erase(entries.begin() + std::ptrdiff_t(best));
   }
-  out = std::move(images[best].picture);
-  return true;
+  return false;
 }
 
 }  // namespace rt

@@ -53,7 +53,7 @@ void CmykRowToBgra(const JSAMPLE* in, uint8_t* out, JDIMENSION width, bool inver
 }
 
 // Only plain locals live in this frame: FailDecode longjmps straight back to its setjmp.
-bool ReadJpeg(const uint8_t* data, size_t size, Picture* out, uint64_t maxPixels) {
+bool ReadJpeg(const uint8_t* data, size_t size, PictureSink* sink, const DecodeLimits* limits) {
   jpeg_decompress_struct cinfo;
   ErrorManager err;
   jpeg_progress_mgr progress;
@@ -63,10 +63,10 @@ bool ReadJpeg(const uint8_t* data, size_t size, Picture* out, uint64_t maxPixels
   err.base.output_message = SilentOutput;
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&cinfo);
-    out->Clear();
     return false;
   }
   jpeg_create_decompress(&cinfo);
+  const uint64_t maxPixels = limits->maxPixels;
   cinfo.mem->max_memory_to_use =
       long(std::min<uint64_t>(kMaxDecoderMemory, maxPixels * 16 + (uint64_t{16} << 20)));
   progress.progress_monitor = LimitScans;
@@ -75,7 +75,8 @@ bool ReadJpeg(const uint8_t* data, size_t size, Picture* out, uint64_t maxPixels
   jpeg_read_header(&cinfo, TRUE);
 
   if (cinfo.image_width > unsigned(kMaxPictureSide) || cinfo.image_height > unsigned(kMaxPictureSide) ||
-      uint64_t(cinfo.image_width) * cinfo.image_height > maxPixels)
+      uint64_t(cinfo.image_width) * cinfo.image_height > maxPixels ||
+      !limits->Accepts(int32_t(cinfo.image_width), int32_t(cinfo.image_height)))
     FailDecode(reinterpret_cast<j_common_ptr>(&cinfo));
   bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
@@ -87,23 +88,17 @@ bool ReadJpeg(const uint8_t* data, size_t size, Picture* out, uint64_t maxPixels
   JSAMPARRAY cmykRow = cmyk ? (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
                                                          JPOOL_IMAGE, JDIMENSION(rowBytes), 1)
                             : nullptr;
-  // Rows are appended as they are decoded, so a header that promises more than the data holds
-  // fails at the end of the data, before its whole size has been reserved.
-  out->pixels.clear();
+  if (!sink->Start(int32_t(width), int32_t(cinfo.output_height), false))
+    FailDecode(reinterpret_cast<j_common_ptr>(&cinfo));
   while (cinfo.output_scanline < cinfo.output_height) {
-    size_t y = cinfo.output_scanline;
-    try {
-      out->pixels.resize((y + 1) * rowBytes);
-    } catch (const std::bad_alloc&) {
-      FailDecode(reinterpret_cast<j_common_ptr>(&cinfo));
-    }
-    JSAMPROW row = cmyk ? cmykRow[0] : out->pixels.data() + y * rowBytes;
+    const int32_t y = int32_t(cinfo.output_scanline);
+    uint8_t* target = sink->Row(y);
+    if (!target) FailDecode(reinterpret_cast<j_common_ptr>(&cinfo));
+    JSAMPROW row = cmyk ? cmykRow[0] : target;
     if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) FailDecode(reinterpret_cast<j_common_ptr>(&cinfo));
-    if (cmyk) CmykRowToBgra(row, out->pixels.data() + y * rowBytes, width, cinfo.saw_Adobe_marker);
+    if (cmyk) CmykRowToBgra(row, target, width, cinfo.saw_Adobe_marker);
+    sink->RowDone(y);
   }
-  out->width = int32_t(width);
-  out->height = int32_t(cinfo.output_height);
-  out->hasAlpha = false;
   // No jpeg_finish_decompress: it would read on to the end marker, and every row is already here.
   jpeg_destroy_decompress(&cinfo);
   return true;
@@ -111,10 +106,19 @@ bool ReadJpeg(const uint8_t* data, size_t size, Picture* out, uint64_t maxPixels
 
 }  // namespace
 
+bool DecodeJpeg(const uint8_t* data, size_t size, PictureSink& sink, const DecodeLimits& limits) {
+  if (!data || size < 3 || data[0] != 0xFF || data[1] != 0xD8) return false;
+  return ReadJpeg(data, size, &sink, &limits);
+}
+
 bool DecodeJpeg(const uint8_t* data, size_t size, Picture& out, const DecodeLimits& limits) {
   out.Clear();
-  if (!data || size < 3 || data[0] != 0xFF || data[1] != 0xD8) return false;
-  return ReadJpeg(data, size, &out, limits.maxPixels);
+  // Rows are appended as they are decoded, so a header that promises more than the data holds
+  // fails at the end of the data, before its whole size has been reserved.
+  PictureInto sink(out, limits.maxPixels, true);
+  if (DecodeJpeg(data, size, sink, limits)) return true;
+  out.Clear();
+  return false;
 }
 
 }  // namespace rt

@@ -31,7 +31,7 @@ void SilentError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void SilentWarning(png_structp, png_const_charp) {}
 
 // Only plain locals live in this frame: a png_error longjmps straight back to its setjmp.
-bool ReadPng(Source* src, Picture* out, uint64_t maxPixels) {
+bool ReadPng(Source* src, PictureSink* sink, const DecodeLimits* limits) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -41,7 +41,6 @@ bool ReadPng(Source* src, Picture* out, uint64_t maxPixels) {
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    out->Clear();
     return false;
   }
   png_set_read_fn(png, src, ReadFromSource);
@@ -55,6 +54,10 @@ bool ReadPng(Source* src, Picture* out, uint64_t maxPixels) {
   int channels = png_get_channels(png, info);
   uint64_t rawBytes = uint64_t(height) * ((uint64_t(width) * channels * bitDepth + 7) / 8 + 1);
   if (rawBytes > uint64_t(src->size) * kMaxDeflateRatio) png_error(png, "size exceeds data");
+  if (width < 1 || height < 1 || width > png_uint_32(kMaxPictureSide) ||
+      height > png_uint_32(kMaxPictureSide) || uint64_t(width) * height > limits->maxPixels)
+    png_error(png, "too large");
+  if (!limits->Accepts(int32_t(width), int32_t(height))) png_error(png, "refused");
 
   bool hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
   png_set_expand(png);  // palette to RGB, low-bit grey to 8 bits, tRNS to an alpha channel
@@ -66,12 +69,19 @@ bool ReadPng(Source* src, Picture* out, uint64_t maxPixels) {
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != size_t(width) * 4) png_error(png, "unexpected row layout");
 
-  if (!out->Allocate(int32_t(width), int32_t(height), maxPixels)) png_error(png, "too large");
-  out->hasAlpha = hasAlpha;
+  if (!sink->Start(int32_t(width), int32_t(height), hasAlpha)) png_error(png, "too large");
   // Each pass fills its own pixels of a row and leaves the others as the earlier passes left them.
-  for (int pass = 0; pass < passes; ++pass)
-    for (png_uint_32 y = 0; y < height; ++y)
-      png_read_row(png, out->pixels.data() + size_t(y) * width * 4, nullptr);
+  for (int pass = 0; pass < passes; ++pass) {
+    for (png_uint_32 y = 0; y < height; ++y) {
+      png_bytep row = sink->Row(int32_t(y));
+      if (!row) png_error(png, "no memory");
+      png_read_row(png, row, nullptr);
+      // A row is finished while it is still in the cache, unless passes follow.
+      if (passes == 1) sink->RowDone(int32_t(y));
+    }
+  }
+  if (passes > 1)
+    for (png_uint_32 y = 0; y < height; ++y) sink->RowDone(int32_t(y));
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   return true;
@@ -79,11 +89,18 @@ bool ReadPng(Source* src, Picture* out, uint64_t maxPixels) {
 
 }  // namespace
 
-bool DecodePng(const uint8_t* data, size_t size, Picture& out, const DecodeLimits& limits) {
-  out.Clear();
+bool DecodePng(const uint8_t* data, size_t size, PictureSink& sink, const DecodeLimits& limits) {
   if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
   Source src{data, size, 0};
-  return ReadPng(&src, &out, limits.maxPixels);
+  return ReadPng(&src, &sink, &limits);
+}
+
+bool DecodePng(const uint8_t* data, size_t size, Picture& out, const DecodeLimits& limits) {
+  out.Clear();
+  PictureInto sink(out, limits.maxPixels);
+  if (DecodePng(data, size, sink, limits)) return true;
+  out.Clear();
+  return false;
 }
 
 }  // namespace rt

@@ -80,12 +80,22 @@ HICON CreateIconFromPixels(IconPixels pixels) try {
 }
 
 bool GetIconPixels(HICON icon, IconPixels& out) try {
-  auto* object = LookupObjectAs<IconObject>(reinterpret_cast<uintptr_t>(icon), IconObjectKind());
-  if (!object) return false;
-  out = object->pixels;
+  const IconPixels* pixels = PeekIconPixels(icon);
+  if (!pixels) return false;
+  try {
+    out = *pixels;
+  } catch (const std::bad_alloc&) {
+    out = IconPixels{};
+    return false;
+  }
   return true;
 } catch (...) {
   return false;
+}
+
+const IconPixels* PeekIconPixels(HICON icon) {
+  auto* object = LookupObjectAs<IconObject>(reinterpret_cast<uintptr_t>(icon), IconObjectKind());
+  return object ? &object->pixels : nullptr;
 }
 
 BOOL DestroyIcon(HICON icon) { return RemoveObject(icon, IconObjectKind()) ? TRUE : FALSE; }
@@ -140,14 +150,14 @@ HICON CreateIconIndirect(const ICONINFO* info) try {
 namespace {
 
 // The image to show at cx x cy (0 = any): exact size, else the smallest larger, else the largest.
-size_t PickImage(const std::vector<rt::IconImage>& images, int cx, int cy) {
-  auto fits = [&](const rt::Picture& p) { return (!cx || p.width >= cx) && (!cy || p.height >= cy); };
-  auto exact = [&](const rt::Picture& p) { return (!cx || p.width == cx) && (!cy || p.height == cy); };
-  auto area = [](const rt::Picture& p) { return uint64_t(p.width) * uint64_t(p.height); };
+size_t PickImage(const std::vector<rt::IconEntry>& images, int cx, int cy) {
+  auto fits = [&](const rt::IconEntry& p) { return (!cx || p.width >= cx) && (!cy || p.height >= cy); };
+  auto exact = [&](const rt::IconEntry& p) { return (!cx || p.width == cx) && (!cy || p.height == cy); };
+  auto area = [](const rt::IconEntry& p) { return uint64_t(p.width) * uint64_t(p.height); };
   size_t best = 0;
   for (size_t i = 1; i < images.size(); ++i) {
-    const rt::Picture& a = images[i].picture;
-    const rt::Picture& b = images[best].picture;
+    const rt::IconEntry& a = images[i];
+    const rt::IconEntry& b = images[best];
     int rank_a = exact(a) ? 0 : fits(a) ? 1 : 2, rank_b = exact(b) ? 0 : fits(b) ? 1 : 2;
     bool better;
     if (rank_a != rank_b) better = rank_a < rank_b;
@@ -182,24 +192,43 @@ bool ToIconPixels(rt::IconImage& image, int width, int height, IconPixels& out) 
 
 }  // namespace
 
-HANDLE LoadImageA(HINSTANCE, LPCSTR name, UINT type, int cx, int cy, UINT flags) try {
-  if (!name || type != IMAGE_ICON || !(flags & LR_LOADFROMFILE) || cx < 0 || cy < 0) return nullptr;
-  if (cx > rt::kMaxPictureSide || cy > rt::kMaxPictureSide) return nullptr;
+HICON LoadIconFromMemory(const BYTE* data, size_t size, int cx, int cy, UINT flags,
+                         const rt::DecodeLimits& limits) {
+  if (!data || cx < 0 || cy < 0 || cx > rt::kMaxPictureSide || cy > rt::kMaxPictureSide) return nullptr;
   if (flags & LR_DEFAULTSIZE) {
     if (!cx) cx = kDefaultIconSize;
     if (!cy) cy = kDefaultIconSize;
   }
+  if (rt::DetectPictureFormat(data, size) != rt::PictureFormat::Icon) return nullptr;
+  try {
+    std::vector<rt::IconEntry> entries;
+    if (!rt::ProbeIconEntries(data, size, entries)) return nullptr;
+    // Best first by the headers; an image that does not decode leaves the choice to the others.
+    while (!entries.empty()) {
+      const size_t pick = PickImage(entries, cx, cy);
+      const rt::IconEntry& entry = entries[pick];
+      if (!limits.Accepts(entry.width, entry.height)) return nullptr;
+      rt::IconImage image;
+      if (!rt::DecodeIconEntry(data, size, entry, image, limits)) {
+        entries.erase(entries.begin() + std::ptrdiff_t(pick));
+        continue;
+      }
+      IconPixels pixels;
+      if (!ToIconPixels(image, cx ? cx : image.picture.width, cy ? cy : image.picture.height, pixels))
+        return nullptr;
+      return CreateIconFromPixels(std::move(pixels));
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  return nullptr;
+}
+
+HANDLE LoadImageA(HINSTANCE, LPCSTR name, UINT type, int cx, int cy, UINT flags) try {
+  if (!name || type != IMAGE_ICON || !(flags & LR_LOADFROMFILE) || cx < 0 || cy < 0) return nullptr;
+  if (cx > rt::kMaxPictureSide || cy > rt::kMaxPictureSide) return nullptr;
   std::vector<uint8_t> bytes;
   if (!rt::ReadFileBytes(name, bytes)) return nullptr;
-  if (rt::DetectPictureFormat(bytes.data(), bytes.size()) != rt::PictureFormat::Icon) return nullptr;
-  std::vector<rt::IconImage> images;
-  if (!rt::DecodeIconImages(bytes.data(), bytes.size(), images)) return nullptr;
-  rt::IconImage& image = images[PickImage(images, cx, cy)];
-  int width = cx ? cx : image.picture.width;
-  int height = cy ? cy : image.picture.height;
-  IconPixels pixels;
-  if (!ToIconPixels(image, width, height, pixels)) return nullptr;
-  return CreateIconFromPixels(std::move(pixels));
+  return LoadIconFromMemory(bytes.data(), bytes.size(), cx, cy, flags & LR_DEFAULTSIZE);
 } catch (...) {
   return nullptr;
 }

@@ -13,6 +13,7 @@
 #include "gdi/gdi.h"
 #include "gdi/gdi_objects.h"
 #include "kernel/kernel.h"
+#include "runtime/decode.h"
 
 namespace win {
 
@@ -45,6 +46,13 @@ struct ICONINFO {
 // file or cannot be decoded, for other types and without LR_LOADFROMFILE. Release: DestroyIcon.
 HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags);
 
+// What LoadImageA does with an icon file's bytes (`flags`: LR_DEFAULTSIZE or 0). The image is
+// picked by the entries' headers and only that one is decoded (the next best when it does not
+// decode); `limits.accept`, when set, is asked with the picked image's own width and height
+// before any of its pixels is decoded, and a false answer gives NULL. Release: DestroyIcon.
+HICON LoadIconFromMemory(const BYTE* data, size_t size, int cx, int cy, UINT flags,
+                         const rt::DecodeLimits& limits = {});
+
 // Fills `info` with new copies of the icon's colour and mask bitmaps, which the caller deletes
 // with DeleteObject. FALSE (and `info` untouched) for anything but a live icon.
 BOOL GetIconInfo(HICON icon, ICONINFO* info);
@@ -70,6 +78,9 @@ struct IconPixels {
 HICON CreateIconFromPixels(IconPixels pixels);
 // A copy of the icon's pixels; false for anything but a live icon.
 bool GetIconPixels(HICON icon, IconPixels& out);
+// The icon's pixels in place, without a copy; nullptr for anything but a live icon. The pointer
+// stays valid until the icon is destroyed.
+const IconPixels* PeekIconPixels(HICON icon);
 // A bitmap's pixels as top-down BGRA rows (GetDIBits at 32 bpp) with its own depth; false for
 // anything but a live bitmap of 1..16384 pixels a side.
 bool ReadBitmapPixels(HBITMAP bitmap, int& width, int& height, int& bitsPerPixel,

@@ -39,12 +39,52 @@ HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow) t
   return nullptr;
 }
 
+namespace {
+
+// A bitmap's pixels as top-down 32-bit rows: read where a 32-bit DIB section keeps them, so that
+// a large picture is not copied once more on its way into the list; otherwise through GetDIBits
+// into `copy`.
+struct ColourRows {
+  int width = 0, height = 0, bpp = 0;
+  const BYTE* top = nullptr;
+  std::ptrdiff_t step = 0;
+  std::vector<BYTE> copy;
+
+  bool Read(HBITMAP bitmap) {
+    DIBSECTION ds{};
+    if (bitmap && GetObjectA(bitmap, sizeof ds, &ds) == int(sizeof ds) && ds.dsBm.bmBitsPixel == 32 &&
+        ds.dsBm.bmBits && ds.dsBm.bmWidth >= 1 && ds.dsBm.bmHeight >= 1 &&
+        ds.dsBm.bmWidth <= rt::kMaxPictureSide && ds.dsBm.bmHeight <= rt::kMaxPictureSide) {
+      width = ds.dsBm.bmWidth;
+      height = ds.dsBm.bmHeight;
+      bpp = 32;
+      const std::ptrdiff_t stride = ds.dsBm.bmWidthBytes;
+      const BYTE* bits = static_cast<const BYTE*>(ds.dsBm.bmBits);
+      const bool bottomUp = ds.dsBmih.biHeight > 0;
+      top = bottomUp ? bits + (height - 1) * stride : bits;
+      step = bottomUp ? -stride : stride;
+      return true;
+    }
+    if (!ReadBitmapPixels(bitmap, width, height, bpp, copy)) return false;
+    top = copy.data();
+    step = std::ptrdiff_t(width) * 4;
+    return true;
+  }
+  const BYTE* Pixel(size_t x, size_t y) const { return top + std::ptrdiff_t(y) * step + std::ptrdiff_t(x) * 4; }
+};
+
+}  // namespace
+
 int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask) try {
   ImageListObject* object = Lookup(list);
   if (!object) return -1;
-  int width = 0, height = 0, bpp = 0;
-  std::vector<BYTE> colour;
-  if (!ReadBitmapPixels(image, width, height, bpp, colour)) return -1;
+  ColourRows colour;
+  try {
+    if (!colour.Read(image)) return -1;
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  const int width = colour.width, height = colour.height, bpp = colour.bpp;
   int maskW = 0, maskH = 0, maskBpp = 0;
   std::vector<BYTE> maskPixels;
   if (mask && !ReadBitmapPixels(mask, maskW, maskH, maskBpp, maskPixels)) return -1;
@@ -54,7 +94,8 @@ int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask) try {
   // A 32-bit bitmap whose alpha is all 0 does not use it (GDI leaves alpha 0 when it draws).
   bool hasAlpha = false;
   if (bpp == 32)
-    for (size_t i = 3; i < colour.size() && !hasAlpha; i += 4) hasAlpha = colour[i] != 0;
+    for (size_t y = 0; y < size_t(height) && !hasAlpha; ++y)
+      for (size_t x = 0; x < size_t(width) && !hasAlpha; ++x) hasAlpha = colour.Pixel(x, y)[3] != 0;
 
   const size_t cx = size_t(object->cx), cy = size_t(object->cy);
   std::vector<IconPixels> added;
@@ -69,7 +110,7 @@ int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask) try {
       for (size_t y = 0; y < cy && y < size_t(height); ++y)
         for (size_t x = 0; x < cx; ++x) {
           size_t sx = size_t(n) * cx + x;
-          const BYTE* src = colour.data() + (y * size_t(width) + sx) * 4;
+          const BYTE* src = colour.Pixel(sx, y);
           BYTE* dst = p.bgra.data() + (y * cx + x) * 4;
           dst[0] = src[0], dst[1] = src[1], dst[2] = src[2], dst[3] = hasAlpha ? src[3] : 0;
           bool transparent;

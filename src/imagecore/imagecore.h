@@ -62,6 +62,11 @@ std::int32_t StartImageSubSystem(std::int32_t driver);
 // A new image of width x height; its pixels are whatever its place holds (clear or fill it).
 // nullptr for sizes of 0 or less or when no place can be made.
 BufferImage* CreateBufferImage(std::int32_t width, std::int32_t height);
+// Whether CreateBufferImage(width, height) can succeed as far as sizes go: the room an existing
+// SuperBuffer has left admits it, or the SuperBuffer the allocator would make for it is within
+// what the current driver's surfaces can be. Changes nothing; memory running out is not foreseen.
+// Asked by the loader before it decodes a pixel.
+bool CanCreateBufferImage(std::int32_t width, std::int32_t height);
 // Frees an icon (DestroyIcon), a GDI object (DeleteObject) or a BufferImage; non-zero when freed.
 // 0 for none, for a handle that is none of these (checked before it is touched), for an image
 // already freed and for an image the subsystem keeps (a layer cache, a border piece, a scratch
@@ -75,6 +80,22 @@ std::uint32_t GetBufferImagePixel(BufferImage* image, std::int32_t x, std::int32
 
 // True when `handle` is a live BufferImage of bufferImages (safe on any value).
 bool IsBufferImage(const void* handle);
+
+// ---------------------------------------------------------------------------------------------
+// [filling a new image in place]
+// For the loader, which decodes a large picture straight into its image. A new image in a
+// SuperBuffer made for it, when that is where CreateBufferImage would put it anyway (no buffer
+// has room for it or can grow to it) and that buffer can never grow, being 1024 or more on a side
+// (more than 512 asked on a side); nullptr otherwise or when it cannot be made.
+BufferImage* CreateBufferImageAlone(std::int32_t width, std::int32_t height);
+// Frees an image of CreateBufferImageAlone and, unless something else has been placed in it
+// since, its SuperBuffer too, so that the SuperBuffers are as they were before. 1 when the
+// buffer went with it, 0 otherwise.
+std::int32_t DiscardBufferImageAlone(BufferImage* image);
+// The stored pixels of the image's rectangle as memory: the first byte of its top row and the
+// signed distance from one row to the next (width * 4 bytes of premultiplied B, G, R, A a row).
+// GDI buffers only: false under Direct2D, whose surfaces are not memory the subsystem sees.
+bool BufferImageMemory(BufferImage* image, std::uint8_t*& top, std::intptr_t& rowStep);
 
 }  // namespace qv
 

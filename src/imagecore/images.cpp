@@ -5,6 +5,11 @@
 #include "imagecore/surface.h"
 #include "user/icons.h"  // DestroyIcon
 
+#include <algorithm>
+
+#include "direct2d/d2d1.h"  // the largest bitmap
+#include "runtime/image.h"    // the largest runtime image
+
 namespace qv {
 
 bool IsBufferImage(const void* handle) {
@@ -36,6 +41,94 @@ BufferImage* CreateBufferImage(std::int32_t width, std::int32_t height) try {
   return &image;
 } catch (...) {
   return nullptr;
+}
+
+namespace {
+
+// Whether a new surface of width x height can be made under the current driver.
+bool SurfaceSizeAllowed(std::int64_t width, std::int64_t height) {
+  if (imageSubSystem.driver == DriverDirect2D) {
+    return width <= std::int64_t{d2d::kMaximumBitmapSize} &&
+           height <= std::int64_t{d2d::kMaximumBitmapSize} &&
+           static_cast<std::uint64_t>(width * height) <= d2d::kMaximumBitmapPixels;
+  }
+  // Under GDI a surface is a 32-bit runtime image.
+  return width <= rt::kMaxImageSide && height <= rt::kMaxImageSide &&
+         static_cast<std::uint64_t>(width * height * 4) <= win::kMaxBitmapBytes;
+}
+
+}  // namespace
+
+bool CanCreateBufferImage(std::int32_t width, std::int32_t height) {
+  if (width <= 0 || height <= 0) return false;
+  // Larger than any surface of either driver; also keeps NextPowerOfTwo below its wrap.
+  if (width > rt::kMaxImageSide || height > rt::kMaxImageSide) return false;
+  SuperBufferLock lock;
+  for (const SuperBuffer& buffer : imageSubSystem.superBuffers) {
+    if (!buffer.enabled) continue;
+    for (const BufferNode* root = buffer.root; root; root = root->nextRoot)
+      if (root->free.Admits(width, height)) return true;
+  }
+  return SurfaceSizeAllowed(NextPowerOfTwo(std::max(width, 128)),
+                            NextPowerOfTwo(std::max(height, 128)));
+}
+
+namespace {
+
+// Whether the allocator would make a new buffer for width x height: no enabled buffer it would
+// search admits the size, and none can grow to it (as AllocateBufferNode decides).
+bool NeedsBufferOfItsOwn(std::int32_t width, std::int32_t height) {
+  for (const SuperBuffer& buffer : imageSubSystem.superBuffers) {
+    if (!buffer.root || !buffer.enabled) continue;
+    if (buffer.width >= 1024 && buffer.height >= 1024 && buffer.percentUsed >= 95.0f) continue;
+    for (const BufferNode* root = buffer.root; root; root = root->nextRoot)
+      if (root->free.Admits(width, height)) return false;
+    if (std::int64_t{buffer.width} + width <= 1023 && std::int64_t{buffer.height} + height <= 1023)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+BufferImage* CreateBufferImageAlone(std::int32_t width, std::int32_t height) {
+  // Its buffer must never grow (growth replaces the surface): 1024 or more on a side.
+  if (width <= 0 || height <= 0 || std::max(width, height) <= 512) return nullptr;
+  SuperBufferLock lock;
+  if (!NeedsBufferOfItsOwn(width, height)) return nullptr;
+  const std::size_t buffers = imageSubSystem.superBuffers.size();
+  BufferImage* image = CreateBufferImage(width, height);
+  if (!image) return nullptr;
+  if (imageSubSystem.superBuffers.size() != buffers + 1 || image->node->buffer != &imageSubSystem.superBuffers.back()) {
+    // Not in a buffer of its own after all: freed again, and the caller loads the usual way.
+    ReleaseImage(image);
+    return nullptr;
+  }
+  return image;
+}
+
+std::int32_t DiscardBufferImageAlone(BufferImage* image) {
+  SuperBufferLock lock;
+  if (!IsLiveImage(image) || !image->node) return 0;
+  SuperBuffer* buffer = image->node->buffer;
+  ReleaseImage(image);
+  for (const BufferNode& node : buffer->nodes)
+    if (node.owner) return 0;
+  return FreeSuperBuffer(buffer);
+}
+
+bool BufferImageMemory(BufferImage* image, std::uint8_t*& top, std::intptr_t& rowStep) {
+  ImageCall call(image);
+  if (!call || !image->node || !image->node->buffer) return false;
+  const SuperBuffer& buffer = *image->node->buffer;
+  rt::ImagePixels px;
+  if (buffer.isDirect2D || !buffer.image || !rt::GetImagePixels(buffer.image, px) || px.depth != 32)
+    return false;
+  const win::RECT& r = image->node->rect;
+  const std::int32_t stored = px.bottomUp ? px.height - 1 - r.top : r.top;
+  top = px.bits + std::intptr_t{stored} * px.pitch + std::intptr_t{r.left} * 4;
+  rowStep = px.bottomUp ? -std::intptr_t{px.pitch} : std::intptr_t{px.pitch};
+  return true;
 }
 
 std::int32_t FreeBufferImage(const void* handle) try {

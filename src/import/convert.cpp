@@ -6,6 +6,7 @@
 #include "import/bitmap_source.h"
 #include "import/import.h"
 #include "import/import_internal.h"
+#include "user/icons.h"
 
 namespace qv {
 
@@ -25,9 +26,47 @@ win::HBITMAP DetachAndFree(rt::ImageHandle image) {
   return bitmap;
 }
 
+// An icon's pixels read where the icon keeps them: the same bytes as going through its colour
+// and mask bitmaps (GetIconInfo, then GetDIBits of both), without copying the icon twice.
+win::HBITMAP ConvertIcon(const win::IconPixels& icon, bool premultiply) {
+  const size_t count = size_t(icon.width) * size_t(icon.height);
+  if (icon.width < 1 || icon.height < 1 || icon.bgra.size() != count * 4 || icon.mask.size() != count)
+    return nullptr;
+  bool colourHasAlpha = false;
+  for (size_t i = 3; i < icon.bgra.size() && !colourHasAlpha; i += 4) colourHasAlpha = icon.bgra[i] != 0;
+  rt::ImageHandle image = rt::CreateImage(icon.width, icon.height, 32);
+  rt::ImagePixels px;
+  if (!image || !rt::GetImagePixels(image, px)) {
+    rt::FreeImage(image);
+    return nullptr;
+  }
+  for (int32_t y = 0; y < icon.height; ++y) {
+    const uint8_t* in = icon.bgra.data() + size_t(y) * size_t(icon.width) * 4;
+    const uint8_t* mask = icon.mask.data() + size_t(y) * size_t(icon.width);
+    uint8_t* out = StoredRow(px, y);
+    for (int32_t i = 0; i < icon.width; ++i, in += 4, out += 4) {
+      uint32_t b = in[0], g = in[1], r = in[2], a = in[3];
+      // The mask decides only for a colour image without any alpha of its own.
+      if (a == 0 && !colourHasAlpha) a = mask[i] ? 0 : 255;
+      if (premultiply) {
+        r = r * a / 255;
+        g = g * a / 255;
+        b = b * a / 255;
+      }
+      out[0] = uint8_t(b);
+      out[1] = uint8_t(g);
+      out[2] = uint8_t(r);
+      out[3] = uint8_t(a);
+    }
+  }
+  return DetachAndFree(image);
+}
+
 }  // namespace
 
 win::HBITMAP ConvertTo32BitBitmap(win::HANDLE handle, bool premultiply) {
+  if (const win::IconPixels* icon = win::PeekIconPixels(static_cast<win::HICON>(handle)))
+    return ConvertIcon(*icon, premultiply);
   detail::BitmapSource src;
   if (!detail::ReadBitmapSource(handle, src)) return nullptr;
   rt::ImageHandle image = rt::CreateImage(src.width, src.height, 32);

@@ -9,6 +9,7 @@
 //           and crops] [fills]
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -42,6 +43,12 @@ int32_t SetBufferImageFolder(const std::string& path);
 // file, no room); on failure nothing in the SuperBuffers changes.
 BufferImage* LoadBufferImage(const std::string& fileName, int32_t width, int32_t height,
                              int32_t flags);
+
+// LoadBufferImage over a whole file's bytes in memory, without the folder prefix: the same
+// decoders, order and rules. Safe on any bytes (nullptr or size 0 give nullptr); the bytes stay
+// the caller's and are only read during the call.
+BufferImage* LoadBufferImageFromMemory(const void* data, std::size_t size, std::int32_t width,
+                                       std::int32_t height, std::int32_t flags);
 
 // A copy of a 32- or 24-bit runtime image; nullptr for no image. The runtime image stays the
 // caller's.

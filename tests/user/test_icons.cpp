@@ -291,3 +291,58 @@ TEST_F(IconFiles, CreateIconIndirectRoundTrips) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the size question of LoadIconFromMemory was asked, and what it answers.
+struct Asked {
+  std::vector<std::pair<int, int>> sizes;
+  bool answer = true;
+  static bool Accept(void* context, int32_t w, int32_t h) {
+    auto* asked = static_cast<Asked*>(context);
+    asked->sizes.emplace_back(w, h);
+    return asked->answer;
+  }
+  rt::DecodeLimits Limits() {
+    rt::DecodeLimits limits;
+    limits.accept = &Accept;
+    limits.context = this;
+    return limits;
+  }
+};
+
+TEST_F(IconFiles, IconsFromMemoryAskAboutThePickedImageAndFallBackWhenItDoesNotDecode) {
+  std::vector<uint8_t> mask8, mask16;
+  IconEntrySpec good = SquareDib(8, 32, mask8);
+  IconEntrySpec broken = SquareDib(16, 32, mask16);
+  broken.data.resize(60);  // the header reads, the pixels are gone
+  const Bytes ico = MakeIcon({good, broken});
+
+  // The 16 x 16 image fits best; it does not decode, so the 8 x 8 one is scaled up instead.
+  Asked asked;
+  HICON icon = LoadIconFromMemory(ico.data(), ico.size(), 16, 16, 0, asked.Limits());
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(asked.sizes, (std::vector<std::pair<int, int>>{{16, 16}, {8, 8}}));
+  const IconPixels* pixels = PeekIconPixels(icon);
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(pixels->width, 16);
+  EXPECT_EQ(pixels->height, 16);
+  // The same bytes through a file give the same icon.
+  HICON fromFile = static_cast<HICON>(LoadImageA(nullptr, Write("f.ico", ico).c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
+  ASSERT_NE(fromFile, nullptr);
+  EXPECT_EQ(PeekIconPixels(fromFile)->bgra, pixels->bgra);
+  EXPECT_EQ(PeekIconPixels(fromFile)->mask, pixels->mask);
+  EXPECT_TRUE(DestroyIcon(icon));
+  EXPECT_TRUE(DestroyIcon(fromFile));
+  EXPECT_EQ(PeekIconPixels(fromFile), nullptr);
+
+  // A refusal is final: no other image is tried.
+  Asked no;
+  no.answer = false;
+  EXPECT_EQ(LoadIconFromMemory(ico.data(), ico.size(), 0, 0, 0, no.Limits()), nullptr);
+  EXPECT_EQ(no.sizes.size(), 1u);
+  EXPECT_EQ(LoadIconFromMemory(nullptr, 10, 0, 0, 0), nullptr);
+  EXPECT_EQ(LoadIconFromMemory(ico.data(), 5, 0, 0, 0), nullptr);
+}
+
+}  // namespace
