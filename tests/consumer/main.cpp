@@ -1,12 +1,14 @@
 // A program of another project: it builds against the library as an outsider would, with
 // <quorvane/quorvane.h> alone, and checks that pixels make the round trip through an image and
-// that the image can be saved.
+// that the image can be saved and its file loaded again from memory.
 //   consumer OUT.png
 #include <quorvane/quorvane.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 static_assert(QUORVANE_VERSION_MAJOR == 0 && QUORVANE_VERSION_MINOR == 1, "version 0.1");
@@ -38,6 +40,14 @@ int main(int argc, char** argv) {
   }
   if (qv::SaveBufferImage(image, argv[1]) != 1) {
     std::puts("not saved");
+    return 1;
+  }
+  std::ifstream file(argv[1], std::ios::binary);
+  const std::vector<char> png{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  qv::BufferImage* loaded = qv::LoadBufferImageFromMemory(png.data(), png.size(), 0, 0, 0);
+  std::vector<std::uint8_t> again(20 * 3, 0);
+  if (!loaded || qv::ReadBufferImagePixels(loaded, again.data(), 20, 0) != 1 || again != in) {
+    std::puts("the saved file did not load back from memory");
     return 1;
   }
   if (qv::StopImageSubSystem() != 1 || qv::BufferImageWidth(image) != 0) {
