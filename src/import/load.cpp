@@ -10,6 +10,7 @@
 // runs before the image is made, and an image decoded into takes its own buffer back with it.
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "imagecore/imagecore.h"
@@ -151,14 +152,21 @@ class ImageSink final : public rt::PictureSink {
     if (GetRenderingDriver() != DriverGDI) return false;
     // Called from within the decoders' C code, which no exception may cross.
     try {
+      // Held until the image is handed out or discarded: its buffer's pixels are written row by
+      // row, and the debug UI's dump reads every buffer under this lock.
+      hold_.emplace();
       image_ = CreateBufferImageAlone(width, height);
     } catch (...) {
       image_ = nullptr;
     }
-    if (!image_) return false;
+    if (!image_) {
+      hold_.reset();
+      return false;
+    }
     if (!BufferImageMemory(image_, top_, step_)) {
       DiscardBufferImageAlone(image_);
       image_ = nullptr;
+      hold_.reset();
       return false;
     }
     width_ = width;
@@ -177,6 +185,7 @@ class ImageSink final : public rt::PictureSink {
   BufferImage* Release() {
     BufferImage* image = image_;
     image_ = nullptr;
+    hold_.reset();
     return image;
   }
 
@@ -188,6 +197,7 @@ class ImageSink final : public rt::PictureSink {
   BufferImage* image_ = nullptr;
   uint8_t* top_ = nullptr;
   std::intptr_t step_ = 0;
+  std::optional<SuperBufferLock> hold_;
 };
 
 // Where a load's rows go, picked at Start once the header has told the size. A picture at its
