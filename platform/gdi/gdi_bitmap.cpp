@@ -44,8 +44,13 @@ std::unique_ptr<Bitmap> MakeBitmap(int32_t width, int32_t height, int32_t bpp, b
   if (bytes > kMaxBytes) return nullptr;
   auto b = std::make_unique<Bitmap>();
   if (bytes >= kSystemPagesFrom) {
-    b->memory = static_cast<uint8_t*>(VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE,
-                                                   PAGE_READWRITE));
+    const uint64_t large = GetLargePageMinimum();
+    if (bytes >= 2 * large)
+      b->memory = static_cast<uint8_t*>(VirtualAlloc(nullptr, SIZE_T((bytes + large - 1) / large * large),
+                                                     MEM_COMMIT | MEM_RESERVE | MEM_LARGE_PAGES, PAGE_READWRITE));
+    if (!b->memory)
+      b->memory = static_cast<uint8_t*>(VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE,
+                                                     PAGE_READWRITE));
     b->memoryFromSystem = b->memory != nullptr;
   } else {
     b->memory = static_cast<uint8_t*>(std::calloc(bytes, 1));

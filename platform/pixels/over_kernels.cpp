@@ -4,6 +4,8 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "pixels/over.h"
@@ -128,22 +130,69 @@ void BlendRectKernel(std::uint32_t* dst, std::intptr_t dstStep, const std::uint3
 #endif
 }
 
-// Rows of dst[i] = src[i] | 0xFF000000: source-over onto opaque black at full alpha, which keeps
-// every colour channel and makes alpha 255. Runs at the speed of a copy.
-void OpaqueRectKernel(std::uint32_t* dst, std::intptr_t dstStep, const std::uint32_t* src,
-                      std::intptr_t srcStep, std::int32_t width, std::int32_t height) {
+// Rows of dst[i] = src[i] | setBits: a copy when setBits is 0, and with 0xFF000000 source-over
+// onto opaque black at full alpha, which keeps every colour channel and makes alpha 255. Both
+// run at the speed of a copy. With `stream` the stores bypass the caches (after aligning each
+// row's stores to a vector), as a copy of a block larger than the caches is best made.
+template <bool kStream>
+HWY_INLINE void CopyRows(std::uint8_t* d, std::intptr_t dstStep, const std::uint8_t* s, std::intptr_t srcStep,
+                         size_t n, std::int32_t height, std::uint32_t setBits) {
   const hn::ScalableTag<uint32_t> d32;
-  const auto opaque = hn::Set(d32, 0xFF000000u);
-  const size_t lanes = hn::Lanes(d32), n = size_t(width);
+  const auto bits = hn::Set(d32, setBits);
+  const size_t lanes = hn::Lanes(d32);
+  constexpr std::intptr_t kAhead = 2;
+  for (std::int32_t y = 0; y < height; ++y, d += dstStep, s += srcStep) {
+    auto* HWY_RESTRICT out = reinterpret_cast<std::uint32_t*>(d);
+    const auto* HWY_RESTRICT in = reinterpret_cast<const std::uint32_t*>(s);
+    size_t i = 0;
+    if (kStream) {
+      const size_t offset = (reinterpret_cast<std::uintptr_t>(out) / 4) % lanes;
+      const size_t head = offset ? std::min(n, lanes - offset) : 0;
+      for (; i < head; ++i) out[i] = in[i] | setBits;
+      for (; i + 4 * lanes <= n; i += 4 * lanes) {
+        for (size_t line = 0; line < 4 * lanes * 4; line += 64)
+          __builtin_prefetch(reinterpret_cast<const std::uint8_t*>(in + i) + srcStep * kAhead + line, 0);
+        const auto v0 = hn::Or(hn::LoadU(d32, in + i), bits);
+        const auto v1 = hn::Or(hn::LoadU(d32, in + i + lanes), bits);
+        const auto v2 = hn::Or(hn::LoadU(d32, in + i + 2 * lanes), bits);
+        const auto v3 = hn::Or(hn::LoadU(d32, in + i + 3 * lanes), bits);
+        hn::Stream(v0, d32, out + i);
+        hn::Stream(v1, d32, out + i + lanes);
+        hn::Stream(v2, d32, out + i + 2 * lanes);
+        hn::Stream(v3, d32, out + i + 3 * lanes);
+      }
+      for (; i + lanes <= n; i += lanes) hn::Stream(hn::Or(hn::LoadU(d32, in + i), bits), d32, out + i);
+    } else {
+      for (; i + 4 * lanes <= n; i += 4 * lanes) {
+        for (size_t line = 0; line < 4 * lanes * 4; line += 64) {
+          __builtin_prefetch(reinterpret_cast<const std::uint8_t*>(in + i) + srcStep * kAhead + line, 0);
+          __builtin_prefetch(reinterpret_cast<std::uint8_t*>(out + i) + dstStep * kAhead + line, 1);
+        }
+        const auto v0 = hn::Or(hn::LoadU(d32, in + i), bits);
+        const auto v1 = hn::Or(hn::LoadU(d32, in + i + lanes), bits);
+        const auto v2 = hn::Or(hn::LoadU(d32, in + i + 2 * lanes), bits);
+        const auto v3 = hn::Or(hn::LoadU(d32, in + i + 3 * lanes), bits);
+        hn::StoreU(v0, d32, out + i);
+        hn::StoreU(v1, d32, out + i + lanes);
+        hn::StoreU(v2, d32, out + i + 2 * lanes);
+        hn::StoreU(v3, d32, out + i + 3 * lanes);
+      }
+      for (; i + lanes <= n; i += lanes) hn::StoreU(hn::Or(hn::LoadU(d32, in + i), bits), d32, out + i);
+    }
+    for (; i < n; ++i) out[i] = in[i] | setBits;
+  }
+  // Streamed stores are weakly ordered: a full fence makes them visible before anything after.
+  if (kStream) std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+void CopyRectKernel(std::uint32_t* dst, std::intptr_t dstStep, const std::uint32_t* src, std::intptr_t srcStep,
+                    std::int32_t width, std::int32_t height, std::uint32_t setBits, bool stream) {
   auto* d = reinterpret_cast<std::uint8_t*>(dst);
   const auto* s = reinterpret_cast<const std::uint8_t*>(src);
-  for (std::int32_t y = 0; y < height; ++y, d += dstStep, s += srcStep) {
-    auto* out = reinterpret_cast<std::uint32_t*>(d);
-    const auto* in = reinterpret_cast<const std::uint32_t*>(s);
-    size_t i = 0;
-    for (; i + lanes <= n; i += lanes) hn::StoreU(hn::Or(hn::LoadU(d32, in + i), opaque), d32, out + i);
-    for (; i < n; ++i) out[i] = in[i] | 0xFF000000u;
-  }
+  if (stream)
+    CopyRows<true>(d, dstStep, s, srcStep, size_t(width), height, setBits);
+  else
+    CopyRows<false>(d, dstStep, s, srcStep, size_t(width), height, setBits);
 }
 
 const char* KernelName() { return hwy::TargetName(HWY_TARGET); }
@@ -160,7 +209,7 @@ HWY_AFTER_NAMESPACE();
 namespace pixels {
 
 HWY_EXPORT(BlendRectKernel);
-HWY_EXPORT(OpaqueRectKernel);
+HWY_EXPORT(CopyRectKernel);
 HWY_EXPORT(KernelName);
 
 namespace {
@@ -224,11 +273,31 @@ void BlendRectOver(std::uint32_t* dst, std::intptr_t dstStep, const std::uint32_
   HWY_DYNAMIC_DISPATCH(BlendRectKernel)(dst, dstStep, src, srcStep, width, height, alpha);
 }
 
+namespace {
+
+// Blocks at least this large are copied with stores that bypass the caches: the block would push
+// out everything else anyway, and the stores need not read each line first.
+constexpr std::int64_t kStreamFrom = std::int64_t{16} << 20;
+
+bool Streams(std::int32_t width, std::int32_t height) {
+  return std::int64_t(width) * height * 4 >= kStreamFrom;
+}
+
+}  // namespace
+
 void CopyRectOpaque(std::uint32_t* dst, std::intptr_t dstStep, const std::uint32_t* src,
                     std::intptr_t srcStep, std::int32_t width, std::int32_t height) {
   ChooseFromEnvironment();
   if (width <= 0 || height <= 0) return;
-  HWY_DYNAMIC_DISPATCH(OpaqueRectKernel)(dst, dstStep, src, srcStep, width, height);
+  HWY_DYNAMIC_DISPATCH(CopyRectKernel)(dst, dstStep, src, srcStep, width, height, 0xFF000000u,
+                                       Streams(width, height));
+}
+
+void CopyRect(std::uint32_t* dst, std::intptr_t dstStep, const std::uint32_t* src,
+              std::intptr_t srcStep, std::int32_t width, std::int32_t height) {
+  ChooseFromEnvironment();
+  if (width <= 0 || height <= 0) return;
+  HWY_DYNAMIC_DISPATCH(CopyRectKernel)(dst, dstStep, src, srcStep, width, height, 0, Streams(width, height));
 }
 
 std::vector<std::string> KernelTargets() {
