@@ -41,12 +41,13 @@ void MeasureAgainst(benchmark::State& state, Work work, Baseline baseline) {
     const double t0 = ThreadSeconds();
     work();
     const double t1 = ThreadSeconds();
-    state.PauseTiming();
-    baseline();
+    state.PauseTiming();  // its own cost is kept out of both sides
     const double t2 = ThreadSeconds();
+    baseline();
+    const double t3 = ThreadSeconds();
     state.ResumeTiming();
     workSeconds += t1 - t0;
-    baselineSeconds += t2 - t1;
+    baselineSeconds += t3 - t2;
   }
   if (baselineSeconds > 0) state.counters["x_baseline"] = workSeconds / baselineSeconds;
   state.counters["baseline_us"] = baselineSeconds * 1e6 / double(std::max<std::int64_t>(1, state.iterations()));
