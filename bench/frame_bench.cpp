@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bench_workloads.h"
@@ -308,6 +309,58 @@ void BM_BallsKernelOnly(benchmark::State& state) {
   state.counters["pixels_per_frame"] = double(pixelsPerPass);
 }
 
+// Core clock cycles per second, from a chain of dependent additions (one cycle each on every
+// x86 core this runs on) timed in this thread: the machine gives no cycle counters to read.
+double CyclesPerSecond() {
+  constexpr std::uint64_t kSteps = 200'000'000;
+  std::uint64_t v = 0;
+  const double t0 = ThreadSeconds();
+  for (std::uint64_t i = 0; i < kSteps; i += 8) {
+#if defined(__x86_64__)
+    asm volatile("add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
+                 "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0"
+                 : "+r"(v));
+#else
+    v += 8;
+#endif
+  }
+  const double t1 = ThreadSeconds();
+  benchmark::DoNotOptimize(v);
+  return double(kSteps) / (t1 - t0);
+}
+
+// The blend kernel of one kernel target on a 48 x 48 block whose source and destination stay in
+// the first-level cache, at a translucent alpha: "cycles_per_16px" against the clock measured in
+// the same run. Argument: index into the targets this machine runs (best first).
+void BM_OverKernelCycles(benchmark::State& state) {
+  const std::vector<std::string> targets = pixels::KernelTargets();
+  if (std::size_t(state.range(0)) >= targets.size()) {
+    state.SkipWithError("no such target here");
+    return;
+  }
+  const std::string target = targets[std::size_t(state.range(0))];
+  pixels::UseKernelTarget(target);
+  state.SetLabel(target);
+  std::vector<std::uint8_t> back = qv::bench::BallPixelsBgra(), ball = qv::bench::BallPixelsBgra();
+  auto* dst = reinterpret_cast<std::uint32_t*>(back.data());
+  const auto* src = reinterpret_cast<const std::uint32_t*>(ball.data());
+  const double hz = CyclesPerSecond();
+  double seconds = 0;
+  std::int64_t blocks = 0;
+  for (auto _ : state) {
+    const double t0 = ThreadSeconds();
+    for (int i = 0; i < 100; ++i)
+      pixels::BlendRectOver(dst, kBallSide * 4, src, kBallSide * 4, kBallSide, kBallSide, std::uint8_t(100 + i));
+    benchmark::ClobberMemory();
+    seconds += ThreadSeconds() - t0;
+    blocks += 100;
+  }
+  pixels::UseKernelTarget("");
+  const double groups = double(blocks) * kBallSide * kBallSide / 16.0;
+  state.counters["cycles_per_16px"] = seconds * hz / groups;
+  state.counters["ghz"] = hz * 1e-9;
+}
+
 void BM_BallsPixmanBaseline(benchmark::State& state) {
   const auto spots = qv::bench::BallsWorkload(int(state.range(0)));
   PixmanBalls pixman(spots);
@@ -322,6 +375,7 @@ BENCHMARK(BM_Balls)->Args({0, 10})->Args({1, 10})->Args({0, 1000})->Args({1, 100
     ->Args({0, 10000})->Args({1, 10000})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BallsStandInDirect)->Args({0, 10})->Args({1, 10})->Args({0, 1000})->Args({1, 1000})->Args({0, 10000})
     ->Args({1, 10000})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OverKernelCycles)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BallsKernelOnly)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BallsPixmanBaseline)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
