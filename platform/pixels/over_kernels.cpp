@@ -10,6 +10,49 @@
 
 #include "pixels/over.h"
 
+#ifndef QV_PIXELS_FIXED_SCALES
+#define QV_PIXELS_FIXED_SCALES
+namespace pixels::detail {
+
+// For every alpha a there is a 15-bit fixed-point factor f(a) with which the rounded product
+// (x * f + 2^14) >> 15 (one signed multiply-high-round) equals x * a / 255 rounded as pixman
+// rounds it, for every byte x; it lies within one of round(a * 32768 / 255). The search runs
+// when this is compiled.
+struct FixedScales {
+  std::int16_t factor[256] = {};
+};
+
+constexpr std::uint32_t PixmanMul(std::uint32_t x, std::uint32_t y) {
+  const std::uint32_t t = x * y + 0x80;
+  return (t + (t >> 8)) >> 8;
+}
+
+constexpr bool ScalesAlike(std::uint32_t alpha, std::int32_t f) {
+  for (std::int32_t x = 0; x < 256; ++x)
+    if (std::uint32_t((x * f + 16384) >> 15) != PixmanMul(std::uint32_t(x), alpha)) return false;
+  return true;
+}
+
+constexpr FixedScales MakeFixedScales() {
+  FixedScales scales;
+  for (std::int32_t a = 0; a < 256; ++a) {
+    const std::int32_t near = (a * 32768 + 127) / 255;
+    for (std::int32_t f : {near, near - 1, near + 1})
+      if (f >= 0 && f <= 32767 && ScalesAlike(std::uint32_t(a), f)) {
+        scales.factor[a] = std::int16_t(f);
+        break;
+      }
+  }
+  return scales;
+}
+
+inline constexpr FixedScales kFixedScales = MakeFixedScales();
+static_assert(ScalesAlike(255, kFixedScales.factor[255]) && ScalesAlike(1, kFixedScales.factor[1]) &&
+              ScalesAlike(128, kFixedScales.factor[128]));
+
+}  // namespace pixels::detail
+#endif
+
 HWY_BEFORE_NAMESPACE();
 namespace pixels {
 namespace HWY_NAMESPACE {
@@ -38,10 +81,12 @@ struct OverSteps {
   V16 lowBytes = hn::Set(d16, 0x00FF);
   V16 half = hn::Set(d16, 0x80);
   V16 k257 = hn::Set(d16, 0x101);
-  V16 constant;
+  using DI16 = hn::Repartition<int16_t, D32>;
+  DI16 di16;
+  hn::Vec<DI16> fixed;     // the constant alpha as a 15-bit fixed-point factor (see FixedScales)
   hn::Vec<D8> alphaLanes;  // byte indices: each pixel's alpha byte into both of its 16-bit lanes
 
-  explicit OverSteps(std::uint8_t alpha) : constant(hn::Set(d16, alpha)) {
+  explicit OverSteps(std::uint8_t alpha) : fixed(hn::Set(di16, detail::kFixedScales.factor[alpha])) {
     // The lookup works within 16-byte blocks (four pixels), so the pattern repeats per block;
     // indices with the top bit set give zero bytes.
     alignas(64) static constexpr uint8_t kAlphaLanes[64] = {
@@ -59,13 +104,20 @@ struct OverSteps {
     return hn::Or(even, hn::ShiftLeft<8>(odd));
   }
 
+  // x * alpha / 255 for the constant alpha: one multiply-high-round per half, no rounding steps.
+  HWY_INLINE V16 ScaleByConstant(V16 x) const {
+    const V16 even = hn::BitCast(d16, hn::MulFixedPoint15(hn::BitCast(di16, hn::And(x, lowBytes)), fixed));
+    const V16 odd = hn::BitCast(d16, hn::MulFixedPoint15(hn::BitCast(di16, hn::ShiftRight<8>(x)), fixed));
+    return hn::Or(even, hn::ShiftLeft<8>(odd));
+  }
+
   template <bool kScale>
   HWY_INLINE V32 Over(V32 s, V32 d) const {
     V16 s16 = hn::BitCast(d16, s);
-    if (kScale) s16 = Scale(s16, constant);
+    if (kScale) s16 = ScaleByConstant(s16);
     // 255 - alpha(s'), as (255 - a) in each 16-bit lane of the pixel.
-    const V16 inverse = hn::BitCast(
-        d16, hn::TableLookupBytesOr0(hn::Not(hn::BitCast(d8, s16)), alphaLanes));
+    const V16 inverse = hn::Xor(
+        hn::BitCast(d16, hn::TableLookupBytesOr0(hn::BitCast(d8, s16), alphaLanes)), lowBytes);
     const V16 kept = Scale(hn::BitCast(d16, d), inverse);
     return hn::BitCast(d32, hn::SaturatedAdd(hn::BitCast(d8, s16), hn::BitCast(d8, kept)));
   }
