@@ -44,9 +44,11 @@ std::unique_ptr<Bitmap> MakeBitmap(int32_t width, int32_t height, int32_t bpp, b
   if (bytes > kMaxBytes) return nullptr;
   auto b = std::make_unique<Bitmap>();
   if (bytes >= kSystemPagesFrom) {
-    const uint64_t large = GetLargePageMinimum();
-    if (bytes >= 2 * large)
-      b->memory = static_cast<uint8_t*>(VirtualAlloc(nullptr, SIZE_T((bytes + large - 1) / large * large),
+    // Bitmaps of a large page or more take large pages: a row walk down a big bitmap then misses
+    // the address translation caches far less often (small pages stay correct where refused).
+    const uint64_t large = GetLargePageMinimum(), rounded = (bytes + large - 1) / large * large;
+    if (rounded - bytes <= bytes / 8)  // rounding up wastes at most an eighth
+      b->memory = static_cast<uint8_t*>(VirtualAlloc(nullptr, SIZE_T(rounded),
                                                      MEM_COMMIT | MEM_RESERVE | MEM_LARGE_PAGES, PAGE_READWRITE));
     if (!b->memory)
       b->memory = static_cast<uint8_t*>(VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE,
