@@ -193,6 +193,7 @@ HWY_INLINE void CopyRows(std::uint8_t* d, std::intptr_t dstStep, const std::uint
   const auto bits = hn::Set(d32, setBits);
   const size_t lanes = hn::Lanes(d32);
   constexpr std::intptr_t kAhead = 2;
+  constexpr size_t kStringCopyFrom = 4096;  // row bytes
   for (std::int32_t y = 0; y < height; ++y, d += dstStep, s += srcStep) {
     auto* HWY_RESTRICT out = reinterpret_cast<std::uint32_t*>(d);
     const auto* HWY_RESTRICT in = reinterpret_cast<const std::uint32_t*>(s);
@@ -214,6 +215,15 @@ HWY_INLINE void CopyRows(std::uint8_t* d, std::intptr_t dstStep, const std::uint
         hn::Stream(v3, d32, out + i + 3 * lanes);
       }
       for (; i + lanes <= n; i += lanes) hn::Stream(hn::Or(hn::LoadU(d32, in + i), bits), d32, out + i);
+    } else if (setBits == 0 && n * 4 >= kStringCopyFrom) {
+      // Long rows of a plain copy go through memcpy, whose string moves beat a vector loop at
+      // these lengths (measured on the frame workload at 1920 x 1080).
+      for (size_t line = 0; line < n * 4; line += 64) {
+        __builtin_prefetch(reinterpret_cast<const std::uint8_t*>(in) + srcStep * kAhead + line, 0);
+        __builtin_prefetch(reinterpret_cast<std::uint8_t*>(out) + dstStep * kAhead + line, 1);
+      }
+      std::memcpy(out, in, n * 4);
+      i = n;
     } else {
       for (; i + 4 * lanes <= n; i += 4 * lanes) {
         for (size_t line = 0; line < 4 * lanes * 4; line += 64) {
