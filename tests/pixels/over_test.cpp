@@ -157,29 +157,37 @@ TEST(OverKernels, EveryAlphaScalesEveryByteAsPixmanDoes) {
 }
 
 // Blocks too large for the caches are copied with streaming stores, each row's stores aligned
-// first: rows that start off a vector boundary, odd widths and both row orders must still come
-// out exact, as a plain copy and as a present onto black.
+// first, and long rows of smaller blocks through memcpy: rows that start off a vector boundary,
+// odd widths and bottom-up rows must still come out exact, as a plain copy and as a present
+// onto black.
 TEST(OverKernels, LargeBlockCopiesAreExactOnEveryTarget) {
-  constexpr int kWidth = 2051, kHeight = 2050, kPad = 3;  // above 16 MiB of pixels
-  Canvas src(kWidth + 1, kHeight, kPad), ours(kWidth + 1, kHeight, kPad, true);
-  std::mt19937 rng(99);
-  for (std::uint32_t& v : src.memory) v = rng();
-  for (const std::string& target : pixels::KernelTargets()) {
-    ForcedTarget forced(target);
-    ASSERT_TRUE(forced.ok) << target;
-    for (const bool opaque : {false, true}) {
-      std::fill(ours.memory.begin(), ours.memory.end(), 0x12345678u);
-      // Destination rows begin one pixel in, so no row's first store is on a vector boundary.
-      if (opaque)
-        pixels::CopyRectOpaque(&ours.At(1, 0), ours.surface.rowStep, &src.At(0, 0), src.surface.rowStep, kWidth,
-                               kHeight);
-      else
-        pixels::CopyRect(&ours.At(1, 0), ours.surface.rowStep, &src.At(0, 0), src.surface.rowStep, kWidth, kHeight);
-      const std::uint32_t set = opaque ? 0xFF000000u : 0;
-      for (int y = 0; y < kHeight; ++y) {
-        ASSERT_EQ(ours.At(0, y), 0x12345678u) << target << " row " << y;
-        for (int x = 0; x < kWidth; ++x)
-          ASSERT_EQ(ours.At(1 + x, y), src.At(x, y) | set) << target << " row " << y << " column " << x;
+  const struct {
+    int width, height;
+  } sizes[] = {{2051, 2050} /* above 16 MiB */, {1101, 40} /* rows above 4 KiB */};
+  for (const auto& size : sizes) {
+    const int kWidth = size.width, kHeight = size.height, kPad = 3;
+    Canvas src(kWidth + 1, kHeight, kPad), ours(kWidth + 1, kHeight, kPad, true);
+    std::mt19937 rng(99);
+    for (std::uint32_t& v : src.memory) v = rng();
+    for (const std::string& target : pixels::KernelTargets()) {
+      ForcedTarget forced(target);
+      ASSERT_TRUE(forced.ok) << target;
+      for (const bool opaque : {false, true}) {
+        std::fill(ours.memory.begin(), ours.memory.end(), 0x12345678u);
+        // Destination rows begin one pixel in, so no row's first store is on a vector boundary.
+        if (opaque)
+          pixels::CopyRectOpaque(&ours.At(1, 0), ours.surface.rowStep, &src.At(0, 0), src.surface.rowStep, kWidth,
+                                 kHeight);
+        else
+          pixels::CopyRect(&ours.At(1, 0), ours.surface.rowStep, &src.At(0, 0), src.surface.rowStep, kWidth,
+                           kHeight);
+        const std::uint32_t set = opaque ? 0xFF000000u : 0;
+        for (int y = 0; y < kHeight; ++y) {
+          ASSERT_EQ(ours.At(0, y), 0x12345678u) << target << " row " << y;
+          ASSERT_EQ(ours.At(kWidth + 1, y), 0x12345678u) << target << " row " << y;
+          for (int x = 0; x < kWidth; ++x)
+            ASSERT_EQ(ours.At(1 + x, y), src.At(x, y) | set) << target << " row " << y << " column " << x;
+        }
       }
     }
   }
