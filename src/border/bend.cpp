@@ -160,11 +160,8 @@ class BentCache {
  public:
   BentCache(BorderState& state, const BentKey& key, BufferImage* scratch, int32_t sw, int32_t sh)
       : state_(state), key_(key), scratch_(scratch), sw_(sw), sh_(sh) {
-    auto it = state_.bentLines.find(key_);
-    if (it != state_.bentLines.end()) {
-      kept_ = &it->second;
-      return;
-    }
+    const auto it = state_.bentLines.find(key_);
+    if (it != state_.bentLines.end()) kept_ = &it->second;
   }
   bool Bend() const { return kept_ == nullptr; }
   geo::Rect& drawn() { return drawn_; }

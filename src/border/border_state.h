@@ -22,7 +22,10 @@ using BentKey = std::array<std::int64_t, 36>;
 struct BentKeyHash {
   std::size_t operator()(const BentKey& key) const {
     std::uint64_t h = 0x9E3779B97F4A7C15ull;
-    for (std::int64_t v : key) h = (h ^ std::uint64_t(v)) * 0xBF58476D1CE4E5B9ull, h ^= h >> 29;
+    for (std::int64_t v : key) {
+      h = (h ^ std::uint64_t(v)) * 0xBF58476D1CE4E5B9ull;
+      h ^= h >> 29;
+    }
     return std::size_t(h);
   }
 };
