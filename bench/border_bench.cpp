@@ -2,13 +2,18 @@
 //
 // BM_BackgroundCopy is the baseline of the same run: the 800 x 600 background copied into the
 // back buffer, as every demo frame does before it draws the border. BM_DrawBorderImage draws the
-// demo's top row at widths 100 .. 800 (height 100); BM_CreateBorderImage builds a border from a
+// demo's top row at widths 100 .. 800 (height 100) and, in the same iterations, at the picture's
+// natural width (where the tiles fit exactly and nothing is bent); its "vs_natural" counter is
+// the ratio of the two CPU times (the goal: at most 2). BM_CreateBorderImage builds a border from a
 // 512 x 512 frame (autocrop, export, detection, cutting, profiles). Driver: 0 GDI, 1 Direct2D.
 //
 // The pictures come from the make-assets drawing code, compiled in here, so the benchmark needs
 // no files.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <vector>
 
 #include "../tools/make-assets/border_art.cpp"
@@ -46,7 +51,15 @@ struct Scene {
   qv::BufferImage* background = nullptr;
   qv::BufferImage* backBuffer = nullptr;
   qv::BorderImage* border = nullptr;
+  int32_t naturalWidth = 0;  // the frame picture's own width
 };
+
+// This thread's CPU time: on a shared machine it counts only the work measured.
+double ThreadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 Scene StartScene(int32_t driver) {
   qv::StartImageSubSystem(driver);
@@ -55,6 +68,7 @@ Scene StartScene(int32_t driver) {
   s.backBuffer = qv::CreateBufferImage(800, 600);
   qv::BufferImage* picture = ToImage(assets::DrawBorder());
   qv::BufferImage* source = picture ? qv::AutoCropBufferImage(picture) : nullptr;
+  s.naturalWidth = source ? source->width : 0;
   if (driver == qv::DriverDirect2D) qv::BeginBufferDraw();  // the red hole fill draws
   s.border = source ? qv::CreateBorderImage(source, 0, nullptr, nullptr, 0) : nullptr;
   if (driver == qv::DriverDirect2D) qv::EndBufferDraw();
@@ -82,11 +96,27 @@ void BM_DrawBorderImage(benchmark::State& state) {
     state.SkipWithError("border not made");
     return;
   }
-  for (auto _ : state) {
+  auto draw = [&](int32_t w) {
     qv::BeginBufferDraw();
-    qv::DrawBorderImage(s.backBuffer, s.border, 0, 0, width, 100, 255);
+    qv::DrawBorderImage(s.backBuffer, s.border, 0, 0, w, 100, 255);
     qv::EndBufferDraw();
+  };
+  double atWidth = 0, atNatural = 0;
+  for (auto _ : state) {
+    const double t0 = ThreadSeconds();
+    draw(width);
+    const double t1 = ThreadSeconds();
+    state.PauseTiming();  // its own cost is kept out of both sides
+    const double t2 = ThreadSeconds();
+    draw(s.naturalWidth);
+    const double t3 = ThreadSeconds();
+    state.ResumeTiming();
+    atWidth += t1 - t0;
+    atNatural += t3 - t2;
   }
+  if (atNatural > 0) state.counters["vs_natural"] = atWidth / atNatural;
+  state.counters["natural_us"] = atNatural * 1e6 / double(std::max<int64_t>(1, state.iterations()));
+  state.counters["natural_width"] = s.naturalWidth;
 }
 
 void BM_CreateBorderImage(benchmark::State& state) {

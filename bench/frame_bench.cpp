@@ -1,8 +1,10 @@
-// The frame workload (800 x 600 background copied into the back buffer, then presented on an
-// 800 x 600 device context) against two memcpy calls, and the balls workload (B soft 48 x 48
-// balls blended into the back buffer) against raw pixman composites; both drivers. Each
-// measured benchmark runs its baseline in the same iterations and reports the ratio of CPU
-// times as "x_baseline" (the goals: frame <= 1.1, balls <= 0.5).
+// The frame workload (a background copied into a back buffer of the window's size, then
+// presented on a device context of that size, at 800 x 600, 1920 x 1080 and 3840 x 2160) against
+// two memcpy calls of the frame, and the balls workload (B soft 48 x 48 balls blended into the
+// 800 x 600 back buffer) against raw pixman composites; both drivers. Each measured benchmark
+// runs its baseline in the same iterations and reports the ratio of CPU times as "x_baseline"
+// (the goals: frame <= 1.05, balls <= 0.25). BM_BallsKernelOnly is the blend kernel alone on the
+// balls' clipped rectangles, so BM_Balls minus it is what the rest of the path adds per draw.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -10,11 +12,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bench_workloads.h"
 #include "gdi/dib.h"
 #include "imagecore/imagecore.h"
+#include "pixels/over.h"
 #include "transfer/transfer.h"
 
 namespace {
@@ -38,12 +42,13 @@ void MeasureAgainst(benchmark::State& state, Work work, Baseline baseline) {
     const double t0 = ThreadSeconds();
     work();
     const double t1 = ThreadSeconds();
-    state.PauseTiming();
-    baseline();
+    state.PauseTiming();  // its own cost is kept out of both sides
     const double t2 = ThreadSeconds();
+    baseline();
+    const double t3 = ThreadSeconds();
     state.ResumeTiming();
     workSeconds += t1 - t0;
-    baselineSeconds += t2 - t1;
+    baselineSeconds += t3 - t2;
   }
   if (baselineSeconds > 0) state.counters["x_baseline"] = workSeconds / baselineSeconds;
   state.counters["baseline_us"] = baselineSeconds * 1e6 / double(std::max<std::int64_t>(1, state.iterations()));
@@ -103,8 +108,8 @@ void FillImage(BufferImage* image, const std::vector<std::uint8_t>& bgra) {
   win::DeleteObject(dib);
 }
 
-std::vector<std::uint8_t> BackgroundPixels() {
-  std::vector<std::uint8_t> bgra(std::size_t(kBackWidth) * kBackHeight * 4);
+std::vector<std::uint8_t> BackgroundPixels(int width = kBackWidth, int height = kBackHeight) {
+  std::vector<std::uint8_t> bgra(std::size_t(width) * std::size_t(height) * 4);
   for (std::size_t i = 0; i < bgra.size(); i += 4) {
     const std::size_t p = i / 4;
     bgra[i] = std::uint8_t(p);
@@ -115,11 +120,13 @@ std::vector<std::uint8_t> BackgroundPixels() {
   return bgra;
 }
 
-// The window's paint DC stands in as a memory DC with an 800 x 600 DIB selected.
+// The window's paint DC stands in as a memory DC with a DIB of the window's size selected.
 struct PaintTarget {
-  win::HBITMAP bitmap = MakeDib(kBackWidth, kBackHeight, BackgroundPixels());
+  win::HBITMAP bitmap;
   win::HDC dc = win::CreateCompatibleDC(nullptr);
-  win::HGDIOBJ old = win::SelectObject(dc, bitmap);
+  win::HGDIOBJ old;
+  PaintTarget(int width = kBackWidth, int height = kBackHeight)
+      : bitmap(MakeDib(width, height, BackgroundPixels(width, height))), old(win::SelectObject(dc, bitmap)) {}
   ~PaintTarget() {
     win::SelectObject(dc, old);
     win::DeleteDC(dc);
@@ -139,16 +146,36 @@ PixmanBalls::PixmanBalls(const std::vector<qv::bench::BallSpot>& s)
   }
 }
 
+// The window sizes of the frame workload, by width.
+int FrameHeight(int width) { return width == 1920 ? 1080 : width == 3840 ? 2160 : width * 3 / 4; }
+
+// The baseline: the frame's two copies at memory speed, each one memcpy of the whole frame.
+struct TwoCopies {
+  std::size_t bytes;
+  std::vector<std::uint8_t> a, b, c;
+  explicit TwoCopies(std::size_t n) : bytes(n), a(n, 1), b(n, 2), c(n, 3) {}
+  void Run() {
+    std::memcpy(b.data(), a.data(), bytes);
+    std::memcpy(c.data(), b.data(), bytes);
+    benchmark::ClobberMemory();
+  }
+};
+
+// Arguments: driver (0 GDI, 1 Direct2D), window width.
 void BM_Frame(benchmark::State& state) {
   StartImageSubSystem(std::int32_t(state.range(0)));
-  BufferImage* background = CreateBufferImage(kBackWidth, kBackHeight);
-  BufferImage* back = CreateBufferImage(kBackWidth, kBackHeight);
-  FillImage(background, BackgroundPixels());
-  PaintTarget paint;
+  const int width = int(state.range(1)), height = FrameHeight(width);
+  BufferImage* background = CreateBufferImage(width, height);
+  BufferImage* back = CreateBufferImage(width, height);
+  if (!background || !back) {
+    state.SkipWithError("images not made");
+    return;
+  }
+  FillImage(background, BackgroundPixels(width, height));
+  PaintTarget paint(width, height);
   // The first copy moves the background apart under Direct2D; keep that out of the timing.
   DrawBufferImage(background, 0, 0, 0, 0, back, 0, 0);
-  const std::size_t bytes = std::size_t(kBackWidth) * kBackHeight * 4;
-  std::vector<std::uint8_t> a(bytes, 1), b(bytes, 2), c(bytes, 3);
+  TwoCopies baseline(std::size_t(width) * std::size_t(height) * 4);
   MeasureAgainst(
       state,
       [&] {
@@ -157,23 +184,16 @@ void BM_Frame(benchmark::State& state) {
         EndBufferDraw();
         DrawBufferImageToDC(back, paint.dc);
       },
-      [&] {  // the frame's two copies at memory speed
-        std::memcpy(b.data(), a.data(), bytes);
-        std::memcpy(c.data(), b.data(), bytes);
-        benchmark::ClobberMemory();
-      });
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * 2 * std::int64_t(bytes));
+      [&] { baseline.Run(); });
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * 2 * std::int64_t(baseline.bytes));
 }
 
+// Argument: window width.
 void BM_FrameMemcpyBaseline(benchmark::State& state) {
-  const std::size_t bytes = std::size_t(kBackWidth) * kBackHeight * 4;
-  std::vector<std::uint8_t> a(bytes, 1), b(bytes, 2), c(bytes, 3);
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), bytes);
-    std::memcpy(c.data(), b.data(), bytes);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * 2 * std::int64_t(bytes));
+  const int width = int(state.range(0));
+  TwoCopies baseline(std::size_t(width) * std::size_t(FrameHeight(width)) * 4);
+  for (auto _ : state) baseline.Run();
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * 2 * std::int64_t(baseline.bytes));
 }
 
 void BM_Balls(benchmark::State& state) {
@@ -252,6 +272,95 @@ void BM_BallsStandInDirect(benchmark::State& state) {
   state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(spots.size()));
 }
 
+// The blend kernel alone on the balls' rectangles, clipped to the back buffer as the subsystem
+// clips them, on plain memory: the floor under BM_Balls. Argument: balls.
+void BM_BallsKernelOnly(benchmark::State& state) {
+  const auto spots = qv::bench::BallsWorkload(int(state.range(0)));
+  std::vector<std::uint8_t> backPixels = BackgroundPixels(), ballPixels = qv::bench::BallPixelsBgra();
+  struct Block {
+    std::uint32_t* dst;
+    const std::uint32_t* src;
+    int w, h;
+    std::uint8_t alpha;
+  };
+  std::vector<Block> blocks;
+  auto* back = reinterpret_cast<std::uint32_t*>(backPixels.data());
+  const auto* ball = reinterpret_cast<const std::uint32_t*>(ballPixels.data());
+  for (const auto& spot : spots) {
+    const int l = std::max(spot.x, 0), t = std::max(spot.y, 0);
+    const int r = std::min(spot.x + kBallSide, kBackWidth), b = std::min(spot.y + kBallSide, kBackHeight);
+    if (r <= l || b <= t) continue;
+    blocks.push_back({back + std::size_t(t) * kBackWidth + l,
+                      ball + std::size_t(t - spot.y) * kBallSide + (l - spot.x), r - l, b - t,
+                      std::uint8_t(spot.alpha)});
+  }
+  PixmanBalls pixman(spots);
+  MeasureAgainst(
+      state,
+      [&] {
+        for (const Block& k : blocks)
+          pixels::BlendRectOver(k.dst, kBackWidth * 4, k.src, kBallSide * 4, k.w, k.h, k.alpha);
+        benchmark::ClobberMemory();
+      },
+      [&] { pixman.Draw(); });
+  state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(spots.size()));
+  std::int64_t pixelsPerPass = 0;
+  for (const Block& k : blocks) pixelsPerPass += std::int64_t(k.w) * k.h;
+  state.counters["pixels_per_frame"] = double(pixelsPerPass);
+}
+
+// Core clock cycles per second, from a chain of dependent additions (one cycle each on every
+// x86 core this runs on) timed in this thread: the machine gives no cycle counters to read.
+double CyclesPerSecond() {
+  constexpr std::uint64_t kSteps = 200'000'000;
+  std::uint64_t v = 0;
+  const double t0 = ThreadSeconds();
+  for (std::uint64_t i = 0; i < kSteps; i += 8) {
+#if defined(__x86_64__)
+    asm volatile("add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
+                 "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0"
+                 : "+r"(v));
+#else
+    v += 8;
+#endif
+  }
+  const double t1 = ThreadSeconds();
+  benchmark::DoNotOptimize(v);
+  return double(kSteps) / (t1 - t0);
+}
+
+// The blend kernel of one kernel target on a 48 x 48 block whose source and destination stay in
+// the first-level cache, at a translucent alpha: "cycles_per_16px" against the clock measured in
+// the same run. Argument: index into the targets this machine runs (best first).
+void BM_OverKernelCycles(benchmark::State& state) {
+  const std::vector<std::string> targets = pixels::KernelTargets();
+  if (std::size_t(state.range(0)) >= targets.size()) {
+    state.SkipWithError("no such target here");
+    return;
+  }
+  const std::string target = targets[std::size_t(state.range(0))];
+  pixels::UseKernelTarget(target);
+  state.SetLabel(target);
+  std::vector<std::uint8_t> back = qv::bench::BallPixelsBgra(), ball = qv::bench::BallPixelsBgra();
+  auto* dst = reinterpret_cast<std::uint32_t*>(back.data());
+  const auto* src = reinterpret_cast<const std::uint32_t*>(ball.data());
+  const double hz = CyclesPerSecond();
+  double seconds = 0;
+  std::int64_t blocks = 0;
+  for (auto _ : state) {
+    const double t0 = ThreadSeconds();
+    for (int i = 0; i < 100; ++i)
+      pixels::BlendRectOver(dst, kBallSide * 4, src, kBallSide * 4, kBallSide, kBallSide, std::uint8_t(100 + i));
+    benchmark::ClobberMemory();
+    seconds += ThreadSeconds() - t0;
+    blocks += 100;
+  }
+  pixels::UseKernelTarget("");
+  const double groups = double(blocks) * kBallSide * kBallSide / 16.0;
+  state.counters["cycles_per_16px"] = seconds * hz / groups;
+  state.counters["ghz"] = hz * 1e-9;
+}
+
 void BM_BallsPixmanBaseline(benchmark::State& state) {
   const auto spots = qv::bench::BallsWorkload(int(state.range(0)));
   PixmanBalls pixman(spots);
@@ -259,13 +368,15 @@ void BM_BallsPixmanBaseline(benchmark::State& state) {
   state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(spots.size()));
 }
 
-// Arguments: driver (0 GDI, 1 Direct2D) [, balls].
-BENCHMARK(BM_Frame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FrameMemcpyBaseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame)->ArgsProduct({{0, 1}, {800, 1920, 3840}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameMemcpyBaseline)->Arg(800)->Arg(1920)->Arg(3840)->Unit(benchmark::kMicrosecond);
+// Arguments: driver (0 GDI, 1 Direct2D), balls.
 BENCHMARK(BM_Balls)->Args({0, 10})->Args({1, 10})->Args({0, 1000})->Args({1, 1000})
     ->Args({0, 10000})->Args({1, 10000})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BallsStandInDirect)->Args({0, 10})->Args({1, 10})->Args({0, 1000})->Args({1, 1000})->Args({0, 10000})
     ->Args({1, 10000})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OverKernelCycles)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BallsKernelOnly)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BallsPixmanBaseline)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

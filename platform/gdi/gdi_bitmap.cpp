@@ -16,9 +16,6 @@ constexpr uint64_t kMaxBytes = kMaxBitmapBytes;
 // From this size on, pixels take fresh pages from the system: they come zeroed and are only
 // faulted in where drawn. A heap block of this size may be recycled and cleared byte by byte.
 constexpr uint64_t kSystemPagesFrom = uint64_t{64} << 10;
-// From this size on, pixels take whole large pages (the last one partly unused, at most a quarter):
-// a picture decoded into fresh pixels faults them in a few large pages at a time.
-constexpr uint64_t kLargePagesFrom = uint64_t{8} << 20;
 
 int32_t RowBytes(int32_t width, int32_t bpp, int32_t align) {
   const int64_t bits = int64_t(width) * bpp;
@@ -66,10 +63,14 @@ uint8_t* TakeSystemPages(uint64_t bytes) {
     std::memset(reused, 0, size_t(bytes));
     return reused;
   }
-  if (bytes >= kLargePagesFrom) {
-    const uint64_t large = GetLargePageMinimum();
-    return static_cast<uint8_t*>(VirtualAlloc(nullptr, (bytes + large - 1) / large * large,
-                                              MEM_COMMIT | MEM_RESERVE | MEM_LARGE_PAGES, PAGE_READWRITE));
+  // Bitmaps of a large page or more take large pages: a row walk down a big bitmap then misses
+  // the address translation caches far less often, and fresh pixels fault in a few pages at a
+  // time (small pages stay correct where large ones are refused).
+  const uint64_t large = GetLargePageMinimum(), rounded = (bytes + large - 1) / large * large;
+  if (bytes >= large && rounded - bytes <= bytes / 8) {  // rounding up wastes at most an eighth
+    if (auto* memory = static_cast<uint8_t*>(VirtualAlloc(nullptr, SIZE_T(rounded),
+                                                          MEM_COMMIT | MEM_RESERVE | MEM_LARGE_PAGES, PAGE_READWRITE)))
+      return memory;
   }
   return static_cast<uint8_t*>(VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
 }

@@ -99,14 +99,7 @@ void CopyPixels(const Surface& dst, std::int32_t dx, std::int32_t dy, const Surf
     }
     return;
   }
-  const auto whole = std::intptr_t(rowBytes);
-  if (dst.rowStep == src.rowStep && (dst.rowStep == whole || dst.rowStep == -whole)) {
-    // Rows follow each other without gaps in both: the block is one run of memory.
-    const std::int32_t lowest = dst.rowStep > 0 ? 0 : h - 1;
-    std::memcpy(dst.Row(dy + lowest) + dx, src.Row(sy + lowest) + sx, rowBytes * std::size_t(h));
-    return;
-  }
-  for (std::int32_t r = 0; r < h; ++r) std::memcpy(dst.Row(dy + r) + dx, src.Row(sy + r) + sx, rowBytes);
+  CopyRect(dst.Row(dy) + dx, dst.rowStep, src.Row(sy) + sx, src.rowStep, w, h);
 }
 
 void BlendOverBackdrop(const Surface& dst, std::int32_t dx, std::int32_t dy, const Surface& src,

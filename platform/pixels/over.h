@@ -27,6 +27,11 @@ void BlendRectOver(std::uint32_t* dst, std::intptr_t dstStep, const std::uint32_
 void CopyRectOpaque(std::uint32_t* dst, std::intptr_t dstStep, const std::uint32_t* src,
                     std::intptr_t srcStep, std::int32_t width, std::int32_t height);
 
+// Copies `height` rows of `width` pixels (steps in bytes, may be negative); the blocks must not
+// share memory. Blocks larger than the caches are written with stores that bypass them.
+void CopyRect(std::uint32_t* dst, std::intptr_t dstStep, const std::uint32_t* src,
+              std::intptr_t srcStep, std::int32_t width, std::int32_t height);
+
 inline std::uint32_t MulUn8(std::uint32_t x, std::uint32_t y) {
   const std::uint32_t t = x * y + 0x80;
   return (t + (t >> 8)) >> 8;

@@ -4,9 +4,54 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "pixels/over.h"
+
+#ifndef QV_PIXELS_FIXED_SCALES
+#define QV_PIXELS_FIXED_SCALES
+namespace pixels::detail {
+
+// For every alpha a there is a 15-bit fixed-point factor f(a) with which the rounded product
+// (x * f + 2^14) >> 15 (one signed multiply-high-round) equals x * a / 255 rounded as pixman
+// rounds it, for every byte x; it lies within one of round(a * 32768 / 255). The search runs
+// when this is compiled.
+struct FixedScales {
+  std::int16_t factor[256] = {};
+};
+
+constexpr std::uint32_t PixmanMul(std::uint32_t x, std::uint32_t y) {
+  const std::uint32_t t = x * y + 0x80;
+  return (t + (t >> 8)) >> 8;
+}
+
+constexpr bool ScalesAlike(std::uint32_t alpha, std::int32_t f) {
+  for (std::int32_t x = 0; x < 256; ++x)
+    if (std::uint32_t((x * f + 16384) >> 15) != PixmanMul(std::uint32_t(x), alpha)) return false;
+  return true;
+}
+
+constexpr FixedScales MakeFixedScales() {
+  FixedScales scales;
+  for (std::int32_t a = 0; a < 256; ++a) {
+    const std::int32_t near = (a * 32768 + 127) / 255;
+    for (std::int32_t f : {near, near - 1, near + 1})
+      if (f >= 0 && f <= 32767 && ScalesAlike(std::uint32_t(a), f)) {
+        scales.factor[a] = std::int16_t(f);
+        break;
+      }
+  }
+  return scales;
+}
+
+inline constexpr FixedScales kFixedScales = MakeFixedScales();
+static_assert(ScalesAlike(255, kFixedScales.factor[255]) && ScalesAlike(1, kFixedScales.factor[1]) &&
+              ScalesAlike(128, kFixedScales.factor[128]));
+
+}  // namespace pixels::detail
+#endif
 
 HWY_BEFORE_NAMESPACE();
 namespace pixels {
@@ -36,10 +81,12 @@ struct OverSteps {
   V16 lowBytes = hn::Set(d16, 0x00FF);
   V16 half = hn::Set(d16, 0x80);
   V16 k257 = hn::Set(d16, 0x101);
-  V16 constant;
+  using DI16 = hn::Repartition<int16_t, D32>;
+  DI16 di16;
+  hn::Vec<DI16> fixed;     // the constant alpha as a 15-bit fixed-point factor (see FixedScales)
   hn::Vec<D8> alphaLanes;  // byte indices: each pixel's alpha byte into both of its 16-bit lanes
 
-  explicit OverSteps(std::uint8_t alpha) : constant(hn::Set(d16, alpha)) {
+  explicit OverSteps(std::uint8_t alpha) : fixed(hn::Set(di16, detail::kFixedScales.factor[alpha])) {
     // The lookup works within 16-byte blocks (four pixels), so the pattern repeats per block;
     // indices with the top bit set give zero bytes.
     alignas(64) static constexpr uint8_t kAlphaLanes[64] = {
@@ -57,13 +104,20 @@ struct OverSteps {
     return hn::Or(even, hn::ShiftLeft<8>(odd));
   }
 
+  // x * alpha / 255 for the constant alpha: one multiply-high-round per half, no rounding steps.
+  HWY_INLINE V16 ScaleByConstant(V16 x) const {
+    const V16 even = hn::BitCast(d16, hn::MulFixedPoint15(hn::BitCast(di16, hn::And(x, lowBytes)), fixed));
+    const V16 odd = hn::BitCast(d16, hn::MulFixedPoint15(hn::BitCast(di16, hn::ShiftRight<8>(x)), fixed));
+    return hn::Or(even, hn::ShiftLeft<8>(odd));
+  }
+
   template <bool kScale>
   HWY_INLINE V32 Over(V32 s, V32 d) const {
     V16 s16 = hn::BitCast(d16, s);
-    if (kScale) s16 = Scale(s16, constant);
+    if (kScale) s16 = ScaleByConstant(s16);
     // 255 - alpha(s'), as (255 - a) in each 16-bit lane of the pixel.
-    const V16 inverse = hn::BitCast(
-        d16, hn::TableLookupBytesOr0(hn::Not(hn::BitCast(d8, s16)), alphaLanes));
+    const V16 inverse = hn::Xor(
+        hn::BitCast(d16, hn::TableLookupBytesOr0(hn::BitCast(d8, s16), alphaLanes)), lowBytes);
     const V16 kept = Scale(hn::BitCast(d16, d), inverse);
     return hn::BitCast(d32, hn::SaturatedAdd(hn::BitCast(d8, s16), hn::BitCast(d8, kept)));
   }
@@ -128,22 +182,82 @@ void BlendRectKernel(std::uint32_t* dst, std::intptr_t dstStep, const std::uint3
 #endif
 }
 
-// Rows of dst[i] = src[i] | 0xFF000000: source-over onto opaque black at full alpha, which keeps
-// every colour channel and makes alpha 255. Runs at the speed of a copy.
-void OpaqueRectKernel(std::uint32_t* dst, std::intptr_t dstStep, const std::uint32_t* src,
-                      std::intptr_t srcStep, std::int32_t width, std::int32_t height) {
+// Rows of dst[i] = src[i] | setBits: a copy when setBits is 0, and with 0xFF000000 source-over
+// onto opaque black at full alpha, which keeps every colour channel and makes alpha 255. Both
+// run at the speed of a copy. With `stream` the stores bypass the caches (after aligning each
+// row's stores to a vector), as a copy of a block larger than the caches is best made.
+template <bool kStream>
+HWY_INLINE void CopyRows(std::uint8_t* d, std::intptr_t dstStep, const std::uint8_t* s, std::intptr_t srcStep,
+                         size_t n, std::int32_t height, std::uint32_t setBits) {
   const hn::ScalableTag<uint32_t> d32;
-  const auto opaque = hn::Set(d32, 0xFF000000u);
-  const size_t lanes = hn::Lanes(d32), n = size_t(width);
+  const auto bits = hn::Set(d32, setBits);
+  const size_t lanes = hn::Lanes(d32);
+  // Rows of a surface lie apart, and the hardware prefetchers stop at each row's end: the rows
+  // two ahead are fetched while this one is copied (measured: 1.15x -> 1.07x two memcpys on the
+  // 800 x 600 frame). Prefetches never fault, so the last rows may point past the block.
+  constexpr std::intptr_t kAhead = 2;
+  constexpr size_t kStringCopyFrom = 4096;  // row bytes
+  for (std::int32_t y = 0; y < height; ++y, d += dstStep, s += srcStep) {
+    auto* HWY_RESTRICT out = reinterpret_cast<std::uint32_t*>(d);
+    const auto* HWY_RESTRICT in = reinterpret_cast<const std::uint32_t*>(s);
+    size_t i = 0;
+    if (kStream) {
+      const size_t offset = (reinterpret_cast<std::uintptr_t>(out) / 4) % lanes;
+      const size_t head = offset ? std::min(n, lanes - offset) : 0;
+      for (; i < head; ++i) out[i] = in[i] | setBits;
+      for (; i + 4 * lanes <= n; i += 4 * lanes) {
+        for (size_t line = 0; line < 4 * lanes * 4; line += 64)
+          __builtin_prefetch(reinterpret_cast<const std::uint8_t*>(in + i) + srcStep * kAhead + line, 0);
+        const auto v0 = hn::Or(hn::LoadU(d32, in + i), bits);
+        const auto v1 = hn::Or(hn::LoadU(d32, in + i + lanes), bits);
+        const auto v2 = hn::Or(hn::LoadU(d32, in + i + 2 * lanes), bits);
+        const auto v3 = hn::Or(hn::LoadU(d32, in + i + 3 * lanes), bits);
+        hn::Stream(v0, d32, out + i);
+        hn::Stream(v1, d32, out + i + lanes);
+        hn::Stream(v2, d32, out + i + 2 * lanes);
+        hn::Stream(v3, d32, out + i + 3 * lanes);
+      }
+      for (; i + lanes <= n; i += lanes) hn::Stream(hn::Or(hn::LoadU(d32, in + i), bits), d32, out + i);
+    } else if (setBits == 0 && n * 4 >= kStringCopyFrom) {
+      // Long rows of a plain copy go through memcpy, whose string moves beat a vector loop at
+      // these lengths (measured on the frame workload at 1920 x 1080).
+      for (size_t line = 0; line < n * 4; line += 64) {
+        __builtin_prefetch(reinterpret_cast<const std::uint8_t*>(in) + srcStep * kAhead + line, 0);
+        __builtin_prefetch(reinterpret_cast<std::uint8_t*>(out) + dstStep * kAhead + line, 1);
+      }
+      std::memcpy(out, in, n * 4);
+      i = n;
+    } else {
+      for (; i + 4 * lanes <= n; i += 4 * lanes) {
+        for (size_t line = 0; line < 4 * lanes * 4; line += 64) {
+          __builtin_prefetch(reinterpret_cast<const std::uint8_t*>(in + i) + srcStep * kAhead + line, 0);
+          __builtin_prefetch(reinterpret_cast<std::uint8_t*>(out + i) + dstStep * kAhead + line, 1);
+        }
+        const auto v0 = hn::Or(hn::LoadU(d32, in + i), bits);
+        const auto v1 = hn::Or(hn::LoadU(d32, in + i + lanes), bits);
+        const auto v2 = hn::Or(hn::LoadU(d32, in + i + 2 * lanes), bits);
+        const auto v3 = hn::Or(hn::LoadU(d32, in + i + 3 * lanes), bits);
+        hn::StoreU(v0, d32, out + i);
+        hn::StoreU(v1, d32, out + i + lanes);
+        hn::StoreU(v2, d32, out + i + 2 * lanes);
+        hn::StoreU(v3, d32, out + i + 3 * lanes);
+      }
+      for (; i + lanes <= n; i += lanes) hn::StoreU(hn::Or(hn::LoadU(d32, in + i), bits), d32, out + i);
+    }
+    for (; i < n; ++i) out[i] = in[i] | setBits;
+  }
+  // Streamed stores are weakly ordered: a full fence makes them visible before anything after.
+  if (kStream) std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+void CopyRectKernel(std::uint32_t* dst, std::intptr_t dstStep, const std::uint32_t* src, std::intptr_t srcStep,
+                    std::int32_t width, std::int32_t height, std::uint32_t setBits, bool stream) {
   auto* d = reinterpret_cast<std::uint8_t*>(dst);
   const auto* s = reinterpret_cast<const std::uint8_t*>(src);
-  for (std::int32_t y = 0; y < height; ++y, d += dstStep, s += srcStep) {
-    auto* out = reinterpret_cast<std::uint32_t*>(d);
-    const auto* in = reinterpret_cast<const std::uint32_t*>(s);
-    size_t i = 0;
-    for (; i + lanes <= n; i += lanes) hn::StoreU(hn::Or(hn::LoadU(d32, in + i), opaque), d32, out + i);
-    for (; i < n; ++i) out[i] = in[i] | 0xFF000000u;
-  }
+  if (stream)
+    CopyRows<true>(d, dstStep, s, srcStep, size_t(width), height, setBits);
+  else
+    CopyRows<false>(d, dstStep, s, srcStep, size_t(width), height, setBits);
 }
 
 const char* KernelName() { return hwy::TargetName(HWY_TARGET); }
@@ -160,7 +274,7 @@ HWY_AFTER_NAMESPACE();
 namespace pixels {
 
 HWY_EXPORT(BlendRectKernel);
-HWY_EXPORT(OpaqueRectKernel);
+HWY_EXPORT(CopyRectKernel);
 HWY_EXPORT(KernelName);
 
 namespace {
@@ -224,11 +338,31 @@ void BlendRectOver(std::uint32_t* dst, std::intptr_t dstStep, const std::uint32_
   HWY_DYNAMIC_DISPATCH(BlendRectKernel)(dst, dstStep, src, srcStep, width, height, alpha);
 }
 
+namespace {
+
+// Blocks at least this large are copied with stores that bypass the caches: the block would push
+// out everything else anyway, and the stores need not read each line first.
+constexpr std::int64_t kStreamFrom = std::int64_t{16} << 20;
+
+bool Streams(std::int32_t width, std::int32_t height) {
+  return std::int64_t(width) * height * 4 >= kStreamFrom;
+}
+
+}  // namespace
+
 void CopyRectOpaque(std::uint32_t* dst, std::intptr_t dstStep, const std::uint32_t* src,
                     std::intptr_t srcStep, std::int32_t width, std::int32_t height) {
   ChooseFromEnvironment();
   if (width <= 0 || height <= 0) return;
-  HWY_DYNAMIC_DISPATCH(OpaqueRectKernel)(dst, dstStep, src, srcStep, width, height);
+  HWY_DYNAMIC_DISPATCH(CopyRectKernel)(dst, dstStep, src, srcStep, width, height, 0xFF000000u,
+                                       Streams(width, height));
+}
+
+void CopyRect(std::uint32_t* dst, std::intptr_t dstStep, const std::uint32_t* src,
+              std::intptr_t srcStep, std::int32_t width, std::int32_t height) {
+  ChooseFromEnvironment();
+  if (width <= 0 || height <= 0) return;
+  HWY_DYNAMIC_DISPATCH(CopyRectKernel)(dst, dstStep, src, srcStep, width, height, 0, Streams(width, height));
 }
 
 std::vector<std::string> KernelTargets() {

@@ -8,6 +8,7 @@
 #include "border/border_internal.h"
 #include "geometry/round.h"
 #include "imagecore/imagecore.h"
+#include "transfer/transfer.h"
 
 namespace qv {
 
@@ -37,6 +38,35 @@ bool Prepare(BufferImage* target, BorderImage* border, int32_t& x, int32_t& y, i
   width = std::max({width, 0, border->minSize});
   height = std::max({height, 0, border->minSize});
   return true;
+}
+
+// Strips never grow wider than this many pixels; longer runs of tiles take several draws.
+constexpr int64_t kStripWidthLimit = 4096;
+constexpr int64_t kStripPixelLimit = int64_t{8} << 20;
+
+// A strip of at least `tiles` copies of the span (fewer when the width limit allows fewer, but
+// at least two), made once per span and widened when a longer run asks for it; the old strip
+// stays when the wider one cannot be made. nullptr when none of two tiles or more exists.
+const TileStrip* StripOf(const BorderPiece& span, int64_t tiles) {
+  if (span.width <= 0 || span.height <= 0 || int64_t(span.width) * 2 > kStripWidthLimit) return nullptr;
+  BorderState& state = GetBorderState();
+  TileStrip& strip = state.tileStrips[span.image];
+  const int64_t wanted = std::min<int64_t>(tiles, kStripWidthLimit / span.width);
+  if (strip.tiles >= wanted) return &strip;
+  const int64_t pixels = wanted * span.width * span.height;
+  if (state.stripPixels + pixels > kStripPixelLimit) return strip.image ? &strip : nullptr;
+  BufferImage* made = OwnImage(CreateBufferImage(int32_t(wanted * span.width), span.height));
+  if (!made) return strip.image ? &strip : nullptr;
+  for (int64_t k = 0; k < wanted; ++k)
+    DrawBufferImage(span.image, 0, 0, span.width, span.height, made, int32_t(k * span.width), 0);
+  if (strip.image) {
+    state.stripPixels -= int64_t(strip.tiles) * span.width * span.height;
+    FreeOwnedImage(strip.image);
+  }
+  strip.image = made;
+  strip.tiles = int32_t(wanted);
+  state.stripPixels += pixels;
+  return &strip;
 }
 
 // Places pieces on the target, skipping every one that cannot touch it. Positions are worked in
@@ -75,8 +105,19 @@ class Placer {
     const int64_t whole = limit - pos >= step ? (limit - pos) / step : 0;
     if (Meets(x + pos, row, whole * step, span.height)) {
       const TileRange tiles = VisibleTiles(x + pos, step, whole, width_);
-      for (int64_t k = tiles.first; k < tiles.end; ++k)
-        Copy(span, 0, 0, span.width, span.height, x + pos + k * step, row);
+      int64_t k = tiles.first;
+      // Runs of whole tiles come from a strip of the span repeated side by side: one draw
+      // instead of one per tile, the same pixels.
+      if (tiles.end - k >= 2) {
+        if (const TileStrip* strip = StripOf(span, tiles.end - k)) {
+          for (; tiles.end - k >= 2; k += std::min<int64_t>(strip->tiles, tiles.end - k)) {
+            const int64_t run = std::min<int64_t>(strip->tiles, tiles.end - k);
+            BlendUnscaled(strip->image, strip->tiles * span.width, span.height, 0, 0, int32_t(run * step),
+                          span.height, target_, int32_t(x + pos + k * step), int32_t(row), alpha_);
+          }
+        }
+      }
+      for (; k < tiles.end; ++k) Copy(span, 0, 0, span.width, span.height, x + pos + k * step, row);
     }
     pos += whole * step;
     if (whole > 0 && pos >= limit) return;

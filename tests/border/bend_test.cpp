@@ -165,6 +165,72 @@ TEST_P(BorderBending, ANewStartForgetsBordersAndScratchImages) {
   EXPECT_EQ(GetBorderState().borderImages.size(), 1u);
 }
 
+TEST_P(BorderBending, AScratchThatCannotGrowIsKept) {
+  BufferImage* target = MakeClearImage(60, 30);
+  SqueezeBorderEdge(0, 0, 40, 8, nullptr, StartCap(4), EndCap(4), target, 255);
+  BufferImage* scratch = GetBorderState().squeezeScratch;
+  ASSERT_NE(scratch, nullptr);
+  // No surface is that wide: the growth fails, and the old scratch stays, live and of its size.
+  SqueezeBorderEdge(0, 0, 40000, 8, nullptr, StartCap(4), EndCap(4), target, 255);
+  EXPECT_EQ(GetBorderState().squeezeScratch, scratch);
+  EXPECT_EQ(GetBorderState().squeezeScratchWidth, 40);
+  EXPECT_EQ(GetBorderState().squeezeScratchHeight, 8);
+  EXPECT_TRUE(IsBufferImage(scratch));
+  EXPECT_EQ(scratch->width, 40);
+}
+
+// A background with every channel varying, so that any difference in what is blended shows.
+Picture Backdrop(int32_t w, int32_t h) {
+  Picture p(w, h);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t a = 128 + uint32_t((x * 7 + y * 3) % 128);
+      p.at(x, y) = Rgba(uint32_t(x * 5) % (a + 1), uint32_t(y * 11) % (a + 1), uint32_t(x + y) % (a + 1), a);
+    }
+  return p;
+}
+
+TEST_P(BorderBending, KeptBentLinesAndTileStripsDrawWhatBendingAndTilingDraw) {
+  // The same rows drawn again and again: the first bends into the scratch, the second keeps
+  // what it bent, later ones draw what was kept. Every draw must leave the same pixels. Widths:
+  // squeezed, one partial tile, whole tiles plus a partial one, whole tiles only.
+  // The frame's colours vary from pixel to pixel (its alphas, which give the margins, stay), so
+  // that a line read one pixel off shows.
+  Picture frame = FramePicture(120, 90);
+  for (int32_t y = 0; y < frame.height; ++y)
+    for (int32_t x = 0; x < frame.width; ++x) {
+      const uint32_t a = AlphaOf(frame.at(x, y));
+      frame.at(x, y) = Rgba(uint32_t(x * 3 + y * 7) % (a + 1), uint32_t(x * 13 + y) % (a + 1), a / 2, a);
+    }
+  BorderImage* border = CreateBorderImage(MakeImage(frame), 0, nullptr, nullptr, 0);
+  ASSERT_NE(border, nullptr);
+  const Picture backdrop = Backdrop(400, 60);
+  const int32_t fixed = border->pieces[SlotTopLeft].width + border->pieces[SlotTopStartCap].width +
+                        border->pieces[SlotTopEndCap].width + border->pieces[SlotTopRight].width;
+  const int32_t span = border->pieces[SlotTopSpan].width;
+  ASSERT_GT(span, 2);
+  const struct {
+    int32_t width, alpha;
+  } cases[] = {{fixed - 5, 255}, {fixed - 5, 150}, {fixed + span / 2, 255}, {fixed + 3 * span + 2, 200},
+               {fixed + 4 * span, 255}, {border->minSize, 90}};
+  for (const auto& c : cases) {
+    Picture first;
+    for (int round = 0; round < 4; ++round) {
+      BufferImage* target = MakeImage(backdrop);
+      ASSERT_EQ(DrawBorderImage(target, border, 3, 2, c.width, 50, c.alpha), 1);
+      const Picture out = ReadImage(target);
+      if (round == 0) {
+        first = out;
+        EXPECT_FALSE(out == backdrop) << c.width;
+      } else {
+        EXPECT_TRUE(out == first) << "width " << c.width << " alpha " << c.alpha << " round " << round;
+      }
+    }
+  }
+  EXPECT_FALSE(GetBorderState().bentLines.empty());
+  EXPECT_FALSE(GetBorderState().tileStrips.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, BorderBending, ::testing::Values(DriverGDI, DriverDirect2D), DriverName);
 
 TEST(BorderCornerFit, TheCornerWithRoomTakesWhatTheOtherCannotFill) {

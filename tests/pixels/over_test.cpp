@@ -134,6 +134,65 @@ TEST(OverKernels, ZeroRunsInTheSourceMatchPixmanOnEveryTarget) {
   }
 }
 
+// Every alpha with every byte value in every channel, over a destination of every byte value:
+// the constant alpha scales the source through a fixed-point factor chosen per alpha, so each
+// of the 256 factors is checked against pixman on every target.
+TEST(OverKernels, EveryAlphaScalesEveryByteAsPixmanDoes) {
+  for (const std::string& target : pixels::KernelTargets()) {
+    ForcedTarget forced(target);
+    ASSERT_TRUE(forced.ok) << target;
+    Canvas src(256, 2), ours(256, 2), ref(256, 2);
+    for (int x = 0; x < 256; ++x) {
+      const auto v = std::uint32_t(x), w = std::uint32_t(255 - x);
+      src.At(x, 0) = v * 0x01010101u;                       // every byte, alpha as large
+      src.At(x, 1) = (v << 24) | (w << 16) | (v << 8) | w;  // colours above their alpha too
+    }
+    for (int alpha = 0; alpha < 256; ++alpha) {
+      for (int x = 0; x < 256; ++x) ours.At(x, 0) = ours.At(x, 1) = std::uint32_t(255 - x) * 0x01010101u;
+      ref.Load(ours.Pixels());
+      ASSERT_NO_FATAL_FAILURE(ExpectSameAsPixman(src, ours, ref, 0, 256, 2, std::uint8_t(alpha), alpha % 2 == 0,
+                                                 false, "target " + target));
+    }
+  }
+}
+
+// Blocks too large for the caches are copied with streaming stores, each row's stores aligned
+// first, and long rows of smaller blocks through memcpy: rows that start off a vector boundary,
+// odd widths and bottom-up rows must still come out exact, as a plain copy and as a present
+// onto black.
+TEST(OverKernels, LargeBlockCopiesAreExactOnEveryTarget) {
+  const struct {
+    int width, height;
+  } sizes[] = {{2051, 2050} /* above 16 MiB */, {1101, 40} /* rows above 4 KiB */};
+  for (const auto& size : sizes) {
+    const int kWidth = size.width, kHeight = size.height, kPad = 3;
+    Canvas src(kWidth + 1, kHeight, kPad), ours(kWidth + 1, kHeight, kPad, true);
+    std::mt19937 rng(99);
+    for (std::uint32_t& v : src.memory) v = rng();
+    for (const std::string& target : pixels::KernelTargets()) {
+      ForcedTarget forced(target);
+      ASSERT_TRUE(forced.ok) << target;
+      for (const bool opaque : {false, true}) {
+        std::fill(ours.memory.begin(), ours.memory.end(), 0x12345678u);
+        // Destination rows begin one pixel in, so no row's first store is on a vector boundary.
+        if (opaque)
+          pixels::CopyRectOpaque(&ours.At(1, 0), ours.surface.rowStep, &src.At(0, 0), src.surface.rowStep, kWidth,
+                                 kHeight);
+        else
+          pixels::CopyRect(&ours.At(1, 0), ours.surface.rowStep, &src.At(0, 0), src.surface.rowStep, kWidth,
+                           kHeight);
+        const std::uint32_t set = opaque ? 0xFF000000u : 0;
+        for (int y = 0; y < kHeight; ++y) {
+          ASSERT_EQ(ours.At(0, y), 0x12345678u) << target << " row " << y;
+          ASSERT_EQ(ours.At(kWidth + 1, y), 0x12345678u) << target << " row " << y;
+          for (int x = 0; x < kWidth; ++x)
+            ASSERT_EQ(ours.At(1 + x, y), src.At(x, y) | set) << target << " row " << y << " column " << x;
+        }
+      }
+    }
+  }
+}
+
 TEST(OverKernels, UnknownTargetsAreRefusedAndChangeNothing) {
   const std::string before = pixels::CurrentKernelTarget();
   EXPECT_FALSE(pixels::UseKernelTarget("NEON-on-x86"));
