@@ -7,13 +7,14 @@
 #include "border/border_internal.h"
 #include "border/regions.h"
 #include "gdi/dib.h"
+#include "imagecore/backend.h"
 #include "imagecore/imagecore.h"
 #include "transfer/transfer.h"
 
 namespace qv {
 namespace {
 
-bool RegionsAvailable() { return imageSubSystem.driver == DriverGDI; }
+bool RegionsAvailable() { return CurrentBackend().RegionsAvailable(); }
 
 // The HRGN of a live region object, or nullptr for anything else (checked against `masks`).
 win::HRGN RegionOf(const MaskObject* object) {

@@ -15,7 +15,7 @@
 
 #include "imagecore/imagecore.h"
 #include "imagecore/imagecore_internal.h"
-#include "imagecore/surface.h"
+#include "imagecore/backend.h"
 
 namespace qv {
 
@@ -192,9 +192,9 @@ SuperBuffer* CreateSuperBuffer(std::int32_t width, std::int32_t height) {
   SuperBufferLock lock;
 
   // The surface is made first, so that a failure leaves no half-made buffer in the list.
-  const Surface& surface = SurfaceForDriver(s.driver);
+  const Backend& backend = CurrentBackend();
   SuperBuffer made;
-  if (!surface.Create(made, width, height)) return nullptr;
+  if (!backend.Create(made, width, height)) return nullptr;
 
   SuperBuffer& buffer = s.superBuffers.emplace_back();
   buffer.dc = made.dc;
@@ -202,8 +202,9 @@ SuperBuffer* CreateSuperBuffer(std::int32_t width, std::int32_t height) {
   buffer.image = made.image;
   buffer.width = width;
   buffer.height = height;
-  buffer.isDirect2D = s.driver == DriverDirect2D ? 1 : 0;  // SurfaceOf follows it from now on
-  if (s.batchDepth > 0) surface.BeginDraw(buffer);
+  buffer.isDirect2D = made.isDirect2D;
+  buffer.backend = &backend;  // the buffer keeps it for its life
+  if (s.batchDepth > 0) backend.BeginDraw(buffer);
   buffer.root = AddNode(buffer, nullptr, {0, 0, width, height});
   return &buffer;
 }
@@ -217,7 +218,7 @@ SuperBuffer* GrowSuperBuffer(SuperBuffer* buffer, std::int32_t wantWidth, std::i
   if (side < oldWidth || side < oldHeight) return nullptr;
 
   buffer->enabled = 0;
-  if (!SurfaceOf(*buffer).Grow(*buffer, side)) {
+  if (!BackendOf(*buffer).Grow(*buffer, side)) {
     buffer->enabled = 1;
     return nullptr;
   }
@@ -287,7 +288,7 @@ std::int32_t FreeSuperBuffer(SuperBuffer* buffer) {
   auto it = std::find_if(s.superBuffers.begin(), s.superBuffers.end(),
                          [buffer](const SuperBuffer& b) { return &b == buffer; });
   if (it == s.superBuffers.end()) return 0;
-  SurfaceOf(*buffer).Destroy(*buffer);
+  BackendOf(*buffer).Destroy(*buffer);
   s.superBuffers.erase(it);
   return 1;
 }

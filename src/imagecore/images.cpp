@@ -1,7 +1,7 @@
 // BufferImage handles: creation, freeing, clearing and single-pixel reads.
 #include "imagecore/imagecore.h"
 #include "imagecore/imagecore_internal.h"
-#include "imagecore/surface.h"
+#include "imagecore/backend.h"
 #include "user/icons.h"  // DestroyIcon
 
 namespace qv {
@@ -42,7 +42,7 @@ std::int32_t ClearBufferImage(BufferImage* image) {
   ImageCall call(image);
   if (!call || !image->node) return 0;
   const BufferNode& node = *image->node;
-  SurfaceOf(*node.buffer).Clear(*node.buffer, geo::Rect::From(node.rect));
+  BackendOf(*node.buffer).Clear(*node.buffer, geo::Rect::From(node.rect));
   return 0;
 }
 
@@ -50,7 +50,7 @@ std::uint32_t GetBufferImagePixel(BufferImage* image, std::int32_t x, std::int32
   ImageCall call(image);
   if (!call || x < 0 || y < 0 || x >= image->width || y >= image->height || !image->node) return 0;
   const BufferNode& node = *image->node;
-  return SurfaceOf(*node.buffer).ReadPixel(*node.buffer, node.rect.left + x, node.rect.top + y);
+  return BackendOf(*node.buffer).ReadPixel(*node.buffer, node.rect.left + x, node.rect.top + y);
 }
 
 }  // namespace qv

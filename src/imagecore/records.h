@@ -40,6 +40,7 @@ struct SuperBuffer;
 struct BufferNode;
 struct BufferImage;
 struct BorderImage;  // border/border.h
+class Backend;      // imagecore/backend.h
 
 // ---------------------------------------------------------------------------------------------
 // Mask and region objects: elements of ImageSubSystem::masks; the handle is the element's address.
@@ -93,7 +94,10 @@ struct BufferNode {
 
 // A shared surface holding the pixels of many images (an element of ImageSubSystem::superBuffers).
 struct SuperBuffer {
-  win::HDC dc = nullptr;  // DriverGDI: memory DC; `surface` stays selected into it for the buffer's life
+  // DriverGDI: memory DC. `surface` stays selected into it for the buffer's life (measured to
+  // matter; the GDI backend never draws on `image` through the runtime, which would need the
+  // bitmap out of this DC).
+  win::HDC dc = nullptr;
   // DriverGDI: the HBITMAP of `image`; DriverDirect2D: a bitmap render target (D2DRef).
   // Read it through SurfaceBitmap / SurfaceTarget.
   std::uintptr_t surface = 0;
@@ -103,9 +107,10 @@ struct SuperBuffer {
   float percentUsed = 0.0f;  // 100 / (width * height) * usedArea
   float usedArea = 0.0f;     // every allocation ever made here; freeing does not lower it
   std::uint8_t enabled = 0;  // 0: the allocator skips this buffer
-  std::uint8_t isDirect2D = 0;
+  std::uint8_t isDirect2D = 0;  // filled by the backend that makes the surface
   StableStore<BufferNode> nodes;  // owns every node of every tree of this buffer
   BufferNode* root = nullptr;   // newest root; older roots follow through nextRoot
+  const Backend* backend = nullptr;  // the backend that made the surface; set for the buffer's life
 };
 
 inline win::HBITMAP SurfaceBitmap(const SuperBuffer& buffer) {

@@ -1,7 +1,7 @@
 // The global state, driver choice, initialisation, drawing batches and start-up.
 #include "imagecore/imagecore.h"
 #include "imagecore/imagecore_internal.h"
-#include "imagecore/surface.h"
+#include "imagecore/backend.h"
 
 namespace qv {
 
@@ -16,22 +16,13 @@ void ReleaseMaskObject(const MaskObject& mask) {
   if (mask.region) win::DeleteObject(mask.region);
 }
 
-bool direct2DStarted = false;
-
 }  // namespace
 
 std::int32_t SetRenderingDriver(std::int32_t driver) {
-  ImageSubSystem& s = imageSubSystem;
-  if (driver == DriverDirect2D) {
-    if (win::OSVersionCode() < kDirect2DMinVersionCode) return 0;
-    s.driver = DriverDirect2D;
-    return 1;
-  }
-  if (driver == DriverGDI) {
-    s.driver = DriverGDI;
-    return 1;
-  }
-  return 0;
+  const Backend* backend = BackendFor(driver);
+  if (!backend || !backend->Offered()) return 0;
+  imageSubSystem.driver = backend->Driver();
+  return 1;
 }
 
 std::int32_t GetRenderingDriver() { return imageSubSystem.driver; }
@@ -53,7 +44,8 @@ std::int32_t InitImageSubSystem() {
   while (!s.superBuffers.empty()) FreeSuperBuffer(&s.superBuffers.front());
 
   if (s.driver == DriverNone) {
-    s.driver = win::OSVersionCode() >= kDirect2DMinVersionCode ? DriverDirect2D : DriverGDI;
+    // The automatic choice: Direct2D where the system offers it.
+    s.driver = BackendFor(DriverDirect2D)->Offered() ? DriverDirect2D : DriverGDI;
   }
   s.debugTexts = {"SuperBuffer Memory Dump: Index ", "SuperBuffer List: Rendering Driver = ",
                   "Status: "};
@@ -68,7 +60,7 @@ std::int32_t BeginBufferDraw() {
   s.batchDepth += 1;
   if (s.batchDepth == 1) {
     SuperBufferLock lock;
-    for (SuperBuffer& buffer : s.superBuffers) SurfaceOf(buffer).BeginDraw(buffer);
+    for (SuperBuffer& buffer : s.superBuffers) BackendOf(buffer).BeginDraw(buffer);
   }
   return 0;
 }
@@ -78,7 +70,7 @@ std::int32_t EndBufferDraw() {
   if (s.batchDepth <= 0) return 0;
   if (s.batchDepth == 1) {
     SuperBufferLock lock;
-    for (SuperBuffer& buffer : s.superBuffers) SurfaceOf(buffer).EndDraw(buffer);
+    for (SuperBuffer& buffer : s.superBuffers) BackendOf(buffer).EndDraw(buffer);
   }
   s.batchDepth -= 1;
   return 0;
@@ -93,28 +85,7 @@ std::int32_t LowWord(std::int32_t value) {
 }
 
 void StartImageBackEnds() {
-  ImageSubSystem& s = imageSubSystem;
-
-  win::HMODULE previous = s.gdi32;
-  s.gdi32 = win::LoadLibraryA("Gdi32.dll");
-  if (previous) win::FreeLibrary(previous);
-  if (s.gdi32) {
-    // Through void (*)(), the one function type that converts to any other without a warning.
-    s.gdiAlphaBlend = reinterpret_cast<win::GdiAlphaBlendProc>(
-        reinterpret_cast<void (*)()>(win::GetProcAddress(s.gdi32, "GdiAlphaBlend")));
-  } else {
-    s.gdiAlphaBlend = nullptr;
-    win::MessageBoxA(nullptr, "Can't open Gdi32.dll", "Error!", win::MB_ICONERROR);
-  }
-
-  if (win::OSVersionCode() >= kDirect2DMinVersionCode) {
-    // The backend is started once per process; the DC target outlives re-initialisations.
-    if (!direct2DStarted) {
-      _D2D_Start();
-      direct2DStarted = true;
-    }
-    if (!s.d2dTarget) s.d2dTarget = _D2D_CreateRenderTarget(1, 0, 0, 0, 0, nullptr);
-  }
+  for (const Backend* backend : AllBackends()) backend->Start();
 }
 
 std::int32_t SelectImageDriver(std::int32_t driver) {

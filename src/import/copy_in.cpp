@@ -1,7 +1,7 @@
 // Copying a bitmap, or the bitmap selected into a device context, into an image's node.
 #include "geometry/rect.h"
 #include "imagecore/imagecore.h"
-#include "imagecore/surface.h"
+#include "imagecore/backend.h"
 #include "import/import.h"
 #include "import/import_internal.h"
 
@@ -23,7 +23,7 @@ BufferNode* CopyIntoNode(win::HDC sourceDC, win::HBITMAP bitmap, BufferImage* im
   BufferNode* node = image->node;
   if (!node || !node->buffer) return nullptr;
   const SuperBuffer& buffer = *node->buffer;
-  return SurfaceOf(buffer).CopyIn(buffer, geo::Rect::From(node->rect), sourceDC, bitmap) ? node : nullptr;
+  return BackendOf(buffer).CopyIn(buffer, geo::Rect::From(node->rect), sourceDC, bitmap) ? node : nullptr;
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "imagecore/imagecore.h"
 #include "imagecore/imagecore_internal.h"
 #include "imagecore/layer_target.h"
-#include "imagecore/surface.h"
+#include "imagecore/backend.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_internal.h"
 
@@ -55,14 +55,14 @@ void CopyNodePixels(BufferNode* from, BufferNode* to) {
   const SuperBuffer& a = *from->buffer;
   const SuperBuffer& b = *to->buffer;
   const Rect area = Rect::FromSize(from->rect.left, from->rect.top, NodeWidth(to), NodeHeight(to));
-  SurfaceOf(b).Copy(a, area, b, to->rect.left, to->rect.top);
+  BackendOf(b).Copy(a, area, b, to->rect.left, to->rect.top);
 }
 
 BufferNode* RelocateSharedSource(BufferImage* source, BufferNode* destinationNode) {
   BufferNode* src = source->node;
   if (!src || !destinationNode) return src;
   SuperBuffer* shared = src->buffer;
-  if (!shared->isDirect2D || shared != destinationNode->buffer) return src;
+  if (!BackendOf(*shared).RelocatesSharedSource() || shared != destinationNode->buffer) return src;
 
   SuperBufferLock lock;
   shared->enabled = 0;
@@ -104,7 +104,7 @@ std::int32_t DrawBufferImage(BufferImage* source, std::int32_t sourceX, std::int
   if (cw <= 0 || ch <= 0) return 0;
 
   const SuperBuffer& db = *nodes.dst->buffer;
-  SurfaceOf(db).Copy(*nodes.src->buffer, Rect::FromSize(s.left, s.top, cw, ch), db, t.left, t.top);
+  BackendOf(db).Copy(*nodes.src->buffer, Rect::FromSize(s.left, s.top, cw, ch), db, t.left, t.top);
   return 0;
 }
 
@@ -154,11 +154,11 @@ std::int32_t DrawStretched(BufferImage* source, float sourceX, float sourceY, fl
   const std::uint8_t a = static_cast<std::uint8_t>(alpha & 0xFF);
   const SuperBuffer& sb = *nodes.src->buffer;
   const SuperBuffer& db = *nodes.dst->buffer;
-  const Surface& surface = SurfaceOf(db);
+  const Backend& backend = BackendOf(db);
   if (destination->mask) {
-    surface.MaskFill(sb, s, db, t, dst, *destination->mask, a);
+    backend.MaskFill(sb, s, db, t, dst, *destination->mask, a);
   } else {
-    surface.Blend(sb, s, db, t, a);
+    backend.Blend(sb, s, db, t, a);
   }
   return 0;
 }

@@ -1,7 +1,7 @@
 // Handing images out of the subsystem: bitmaps, device contexts, runtime images, opacity masks.
 #include "geometry/rect.h"
 #include "imagecore/imagecore.h"
-#include "imagecore/surface.h"
+#include "imagecore/backend.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_internal.h"
 
@@ -9,22 +9,22 @@ namespace qv {
 
 namespace {
 
-// The image's pixels: its node's rectangle of its buffer, with the buffer's surface.
+// The image's pixels: its node's rectangle of its buffer, with the buffer's backend.
 struct NodeArea {
   const SuperBuffer& buffer;
   geo::Rect area;
-  const Surface& surface;
+  const Backend& backend;
 };
 
 NodeArea AreaOf(const BufferImage& image) {
   const BufferNode& n = *image.node;
-  return {*n.buffer, geo::Rect::From(n.rect), SurfaceOf(*n.buffer)};
+  return {*n.buffer, geo::Rect::From(n.rect), BackendOf(*n.buffer)};
 }
 
 // With the lock held.
 void PresentOnDC(const BufferImage& image, win::HDC dc) {
   const NodeArea a = AreaOf(image);
-  a.surface.Present(a.buffer, a.area, dc);
+  a.backend.Present(a.buffer, a.area, dc);
 }
 
 }  // namespace
@@ -33,7 +33,7 @@ win::HBITMAP BufferImageToBitmap(BufferImage* image) {
   ImageCall call(image);
   if (!call || !image->node) return nullptr;
   const NodeArea a = AreaOf(*image);
-  return a.surface.ReadBitmap(a.buffer, a.area);
+  return a.backend.ReadBitmap(a.buffer, a.area);
 }
 
 std::int32_t DrawBufferImageToDC(BufferImage* image, win::HDC dc) {
@@ -67,7 +67,7 @@ MaskObject* CreateBufferImageMask(BufferImage* image) {
   {
     SuperBufferLock lock;
     const NodeArea a = AreaOf(*image);
-    if (!a.surface.MakeMask(a.buffer, a.area, mask, &BitmapToAlphaMask)) return nullptr;
+    if (!a.backend.MakeMask(a.buffer, a.area, mask, &BitmapToAlphaMask)) return nullptr;
   }
   if (!mask.image && !mask.target) return nullptr;
   SuperBufferLock lock;

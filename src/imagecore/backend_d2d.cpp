@@ -1,8 +1,8 @@
-// SuperBuffers under Direct2D: a bitmap render target made from the DC render target d2dTarget,
-// drawn through the backend's functions. Blends and fills need an open drawing batch.
+// The Direct2D backend: each SuperBuffer is a bitmap render target made from the DC render target
+// d2dTarget, drawn through the _D2D_ module. Blends and fills need an open drawing batch.
 #include "d2d/d2d.h"
+#include "imagecore/backend.h"
 #include "imagecore/imagecore.h"
-#include "imagecore/surface.h"
 
 namespace qv {
 
@@ -11,8 +11,29 @@ namespace {
 int I(std::int64_t v) { return static_cast<int>(v); }
 float F(std::int64_t v) { return static_cast<float>(v); }
 
-class Direct2DSurface final : public Surface {
+// The module is started once per process; the DC target outlives re-initialisations.
+bool moduleStarted = false;
+
+class Direct2DBackendImpl final : public Backend {
  public:
+  RenderingDriver Driver() const override { return DriverDirect2D; }
+  const char* Name() const override { return "Direct2D"; }
+  bool Offered() const override { return win::OSVersionCode() >= kDirect2DMinVersionCode; }
+
+  void Start() const override {
+    if (!Offered()) return;
+    if (!moduleStarted) {
+      _D2D_Start();
+      moduleStarted = true;
+    }
+    if (!imageSubSystem.d2dTarget) imageSubSystem.d2dTarget = _D2D_CreateRenderTarget(1, 0, 0, 0, 0, nullptr);
+  }
+  bool Ready() const override { return imageSubSystem.d2dTarget != 0; }
+
+  bool RelocatesSharedSource() const override { return true; }
+  bool RegionsAvailable() const override { return false; }
+  bool CompositesLayers() const override { return false; }
+
   bool Create(SuperBuffer& buffer, std::int32_t width, std::int32_t height) const override {
     const D2DRef parent = imageSubSystem.d2dTarget;
     const D2DRef target = parent ? _D2D_CreateBufferTarget(parent, width, height) : 0;
@@ -20,6 +41,7 @@ class Direct2DSurface final : public Surface {
     buffer.dc = nullptr;
     buffer.image = 0;
     buffer.surface = target;
+    buffer.isDirect2D = 1;
     return true;
   }
 
@@ -143,9 +165,9 @@ class Direct2DSurface final : public Surface {
 
 }  // namespace
 
-const Surface& Direct2DSurfaceOps() {
-  static const Direct2DSurface surface;
-  return surface;
+const Backend& Direct2DBackend() {
+  static const Direct2DBackendImpl backend;
+  return backend;
 }
 
 }  // namespace qv

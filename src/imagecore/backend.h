@@ -1,24 +1,53 @@
-// The pixels of one SuperBuffer, reached through one small set of operations whatever the driver
-// that made it. The routines of the subsystem work out every rectangle (in buffer pixels, already
-// clipped to the nodes involved) and hand only the result to the surface, so both drivers touch
-// the same pixels. One implementation exists per driver; a buffer's is fixed when it is made
-// (SurfaceOf). Every operation is called with SuperBufferLock held.
+// What a rendering driver is to the subsystem: one object per driver, chosen once when the driver
+// is, that owns the driver's start-up state, makes, grows and destroys the surfaces of its
+// SuperBuffers, draws on them, and answers the questions on which the drivers differ.
+//
+// The routines of the subsystem work out every rectangle (in buffer pixels, already clipped to the
+// nodes involved) and hand only the result to the backend, so both drivers touch the same pixels.
+// A buffer reaches its backend in one step (SuperBuffer::backend). Outside backend*.cpp nothing
+// compares driver numbers: code asks the backend instead.
+//
+// Every surface operation is called with SuperBufferLock held (checked in builds with lock checks,
+// imagecore.h); a `source` is always a buffer of the same backend.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "geometry/rect.h"
 #include "imagecore/records.h"
 
 namespace qv {
 
-class Surface {
+class Backend {
  public:
-  virtual ~Surface() = default;
+  virtual ~Backend() = default;
 
-  // --- life ---
-  // Makes the surface of a new width x height buffer, transparent black, into its dc, surface
-  // and image fields. False (the buffer untouched) when it cannot be made.
+  // --- identity and start-up ---
+  virtual RenderingDriver Driver() const = 0;
+  // The driver's name as the user sees it in titles: "GDI", "Direct2D".
+  virtual const char* Name() const = 0;
+  // Whether SetRenderingDriver may choose it on this system (OSVersionCode).
+  virtual bool Offered() const = 0;
+  // Before any driver is chosen: makes the driver's start-up state in imageSubSystem (GDI: the
+  // Gdi32 module and its GdiAlphaBlend entry point; Direct2D: the backend module's factories, once
+  // per process, and the DC render target d2dTarget). Does nothing where the driver is not offered.
+  virtual void Start() const = 0;
+  // True when the start-up state this driver draws through exists (Direct2D: d2dTarget).
+  virtual bool Ready() const = 0;
+
+  // --- where the drivers differ ---
+  // A surface cannot draw from itself: a source sharing its destination's buffer moves first.
+  virtual bool RelocatesSharedSource() const = 0;
+  // Region objects (GDI regions) can be made and used.
+  virtual bool RegionsAvailable() const = 0;
+  // Removing layers first flattens their cache onto the base image.
+  virtual bool CompositesLayers() const = 0;
+
+  // --- surfaces ---
+  // Makes the surface of a new width x height buffer, transparent black: fills dc, surface,
+  // image and isDirect2D as the driver has them. False (the buffer untouched) when it cannot be
+  // made.
   virtual bool Create(SuperBuffer& buffer, std::int32_t width, std::int32_t height) const = 0;
   // Replaces the surface by a side x side one holding the old pixels at (0, 0), the rest
   // transparent black. False (the buffer untouched) when the new surface cannot be made.
@@ -29,16 +58,16 @@ class Surface {
   virtual void BeginDraw(SuperBuffer& buffer) const = 0;
   virtual void EndDraw(SuperBuffer& buffer) const = 0;
 
-  // --- drawing; `source` is a buffer of the same driver ---
+  // --- drawing ---
   // Copies `from` of `source` to (x, y) of `destination`, replacing the pixels, alpha included.
   virtual void Copy(const SuperBuffer& source, const geo::Rect& from, const SuperBuffer& destination,
                     std::int64_t x, std::int64_t y) const = 0;
   // Draws `from` of `source` scaled into `to`, blending the premultiplied pixels over the
-  // destination with a constant alpha (255 opaque).
+  // destination with a constant alpha (255 opaque). Same sizes blend 1:1.
   virtual void Blend(const SuperBuffer& source, const geo::Rect& from, const SuperBuffer& destination,
                      const geo::Rect& to, std::uint8_t alpha) const = 0;
   // Like Blend, unscaled (from's top-left lands on to's), weighted by an opacity mask that
-  // covers `maskArea` of the destination. A surface that cannot use the mask blends unmasked.
+  // covers `maskArea` of the destination. A backend that cannot use the mask blends unmasked.
   virtual void MaskFill(const SuperBuffer& source, const geo::Rect& from, const SuperBuffer& destination,
                         const geo::Rect& to, const geo::Rect& maskArea, const MaskObject& mask,
                         std::uint8_t alpha) const = 0;
@@ -56,7 +85,7 @@ class Surface {
   // Draws `area` 1:1 at (0, 0) of `dc`: the raw stored colour channels.
   virtual void Present(const SuperBuffer& buffer, const geo::Rect& area, win::HDC dc) const = 0;
   // An opacity mask object of area's alpha into `out`; `alphaOfBitmap` turns an exported 32-bit
-  // bitmap into a black-with-alpha runtime image, for surfaces whose masks are runtime images.
+  // bitmap into a black-with-alpha runtime image, for backends whose masks are runtime images.
   virtual bool MakeMask(const SuperBuffer& buffer, const geo::Rect& area, MaskObject& out,
                         rt::ImageHandle (*alphaOfBitmap)(win::HBITMAP)) const = 0;
 
@@ -66,17 +95,14 @@ class Surface {
   virtual bool CopyIn(const SuperBuffer& buffer, const geo::Rect& area, win::HDC dc, win::HBITMAP bitmap) const = 0;
 };
 
-// The surface of a buffer, as its driver made it.
-const Surface& SurfaceOf(const SuperBuffer& buffer);
-// The surface new buffers get under `driver`.
-const Surface& SurfaceForDriver(RenderingDriver driver);
-
-// Every GDI blend (stretched draws, translucent fills, layer composites) goes through here, to
-// the GdiAlphaBlend entry point fetched from Gdi32 at start. When that fetch failed there is no
-// blend at all: the call draws nothing and returns FALSE, for every caller alike. Copies and
-// opaque fills need no blend and still work.
-win::BOOL CallGdiAlphaBlend(win::HDC destination, int x, int y, int width, int height, win::HDC source,
-                            int sourceX, int sourceY, int sourceWidth, int sourceHeight,
-                            win::BLENDFUNCTION blend);
+// The backend of a driver value; nullptr for a value that names no driver. The one place where a
+// driver number turns into code.
+const Backend* BackendFor(RenderingDriver driver);
+// Every backend, in driver order, for the start-up steps that concern them all.
+std::span<const Backend* const> AllBackends();
+// The backend of the current driver, GDI's while none is chosen (driver -1).
+const Backend& CurrentBackend();
+// The backend that made a buffer's surface.
+inline const Backend& BackendOf(const SuperBuffer& buffer) { return *buffer.backend; }
 
 }  // namespace qv

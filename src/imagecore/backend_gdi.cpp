@@ -1,11 +1,12 @@
-// SuperBuffers under GDI: a runtime image's bottom-up 32-bit DIB section, selected into the
-// buffer's memory DC from the buffer's creation to its destruction (as a program keeps a back
-// buffer in its memory DC), drawn with BitBlt, GdiAlphaBlend and the runtime's 2D drawing.
+// The GDI backend: each SuperBuffer is a runtime image's bottom-up 32-bit DIB section, selected
+// into the buffer's memory DC from the buffer's creation to its destruction (as a program keeps a
+// back buffer in its memory DC), drawn with BitBlt, GdiAlphaBlend and GDI fills on that DC. Nothing
+// here draws on a buffer's runtime image through the runtime's drawing, which would have to take
+// the bitmap out of the DC first: fills go through a scratch image or the DC itself.
 #include <algorithm>
-#include <atomic>
 
+#include "imagecore/backend.h"
 #include "imagecore/imagecore.h"
-#include "imagecore/surface.h"
 #include "runtime/draw.h"
 
 namespace qv {
@@ -14,26 +15,14 @@ namespace {
 
 int I(std::int64_t v) { return static_cast<int>(v); }
 
-// The bitmap a new memory DC holds (GDI's one 1 x 1 stock bitmap), learnt from the first buffer
-// made: selecting it takes a buffer's bitmap out of its DC for a while.
-std::atomic<win::HGDIOBJ> stockBitmap{nullptr};
-
-// Takes the buffer's bitmap out of its DC for the scope, for the runtime's drawing, which selects
-// the image's bitmap into a DC of its own; puts it back afterwards.
-class Unselected {
- public:
-  explicit Unselected(const SuperBuffer& buffer)
-      : buffer_(buffer), previous_(win::SelectObject(buffer.dc, stockBitmap.load())) {}
-  ~Unselected() {
-    if (previous_) win::SelectObject(buffer_.dc, SurfaceBitmap(buffer_));
-  }
-  Unselected(const Unselected&) = delete;
-  Unselected& operator=(const Unselected&) = delete;
-
- private:
-  const SuperBuffer& buffer_;
-  win::HGDIOBJ previous_;
-};
+// Every GDI blend goes to the GdiAlphaBlend entry point fetched from Gdi32 at start. When that
+// fetch failed there is no blend at all: the call draws nothing, for every caller alike. Copies and
+// opaque fills need no blend and still work.
+void AlphaBlend(win::HDC destination, int x, int y, int width, int height, win::HDC source, int sourceX,
+                int sourceY, int sourceWidth, int sourceHeight, win::BLENDFUNCTION blend) {
+  const win::GdiAlphaBlendProc fetched = imageSubSystem.gdiAlphaBlend;
+  if (fetched) fetched(destination, x, y, width, height, source, sourceX, sourceY, sourceWidth, sourceHeight, blend);
+}
 
 // Makes fillScratch at least width x height; it only ever grows, and a failed growth keeps the
 // old one. False when no big enough scratch image exists afterwards.
@@ -52,22 +41,45 @@ std::uint32_t RgbaFromBgra(const std::uint8_t* p) {
   return std::uint32_t{p[2]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[3]} << 24);
 }
 
-class GdiSurface final : public Surface {
+class GdiBackendImpl final : public Backend {
  public:
+  RenderingDriver Driver() const override { return DriverGDI; }
+  const char* Name() const override { return "GDI"; }
+  bool Offered() const override { return true; }
+
+  void Start() const override {
+    ImageSubSystem& s = imageSubSystem;
+    win::HMODULE previous = s.gdi32;
+    s.gdi32 = win::LoadLibraryA("Gdi32.dll");
+    if (previous) win::FreeLibrary(previous);
+    if (s.gdi32) {
+      // Through void (*)(), the one function type that converts to any other without a warning.
+      s.gdiAlphaBlend = reinterpret_cast<win::GdiAlphaBlendProc>(
+          reinterpret_cast<void (*)()>(win::GetProcAddress(s.gdi32, "GdiAlphaBlend")));
+    } else {
+      s.gdiAlphaBlend = nullptr;
+      win::MessageBoxA(nullptr, "Can't open Gdi32.dll", "Error!", win::MB_ICONERROR);
+    }
+  }
+  bool Ready() const override { return true; }
+
+  bool RelocatesSharedSource() const override { return false; }
+  bool RegionsAvailable() const override { return true; }
+  bool CompositesLayers() const override { return true; }
+
   bool Create(SuperBuffer& buffer, std::int32_t width, std::int32_t height) const override {
     const rt::ImageHandle image = rt::CreateImage(width, height, 32);
     if (!image) return false;
     const win::HDC dc = win::CreateCompatibleDC(nullptr);
-    const win::HGDIOBJ stock = dc ? win::SelectObject(dc, rt::ImageBitmap(image)) : nullptr;
-    if (!stock) {
+    if (!dc || !win::SelectObject(dc, rt::ImageBitmap(image))) {
       if (dc) win::DeleteDC(dc);
       rt::FreeImage(image);
       return false;
     }
-    stockBitmap.store(stock);
     buffer.dc = dc;
     buffer.image = image;
     buffer.surface = reinterpret_cast<std::uintptr_t>(rt::ImageBitmap(image));
+    buffer.isDirect2D = 0;
     return true;
   }
 
@@ -110,7 +122,7 @@ class GdiSurface final : public Surface {
 
   void Blend(const SuperBuffer& source, const geo::Rect& from, const SuperBuffer& destination, const geo::Rect& to,
              std::uint8_t alpha) const override {
-    CallGdiAlphaBlend(destination.dc, I(to.left), I(to.top), I(to.Width()), I(to.Height()), source.dc, I(from.left),
+    AlphaBlend(destination.dc, I(to.left), I(to.top), I(to.Width()), I(to.Height()), source.dc, I(from.left),
                       I(from.top), I(from.Width()), I(from.Height()),
                       win::BlendFunctionFromDword((win::DWORD{alpha} << 16) | 0x01000000u));
   }
@@ -121,36 +133,34 @@ class GdiSurface final : public Surface {
     Blend(source, from, destination, to, alpha);
   }
 
+  // Opaque colours are boxed into the scratch image and copied (all four channels); translucent
+  // ones are boxed opaque and blended over with the colour's alpha.
   void Fill(const SuperBuffer& buffer, const geo::Rect& area, std::uint32_t colour) const override {
     const std::uint32_t alpha = colour >> 24;
     if (alpha == 0 || area.Empty()) return;
     const int w = I(area.Width()), h = I(area.Height());
-    if (alpha == 255) {
-      Unselected unselected(buffer);
-      if (!rt::StartDrawing(buffer.image)) return;
-      rt::DrawingMode(rt::DrawingModeAllChannels);
-      rt::Box(I(area.left), I(area.top), w, h, colour);
-      rt::StopDrawing();
-      return;
-    }
-    // Translucent: an opaque block of the colour blended over with the colour's alpha.
     if (!EnsureFillScratch(w, h)) return;
     const win::HDC scratchDC = rt::StartDrawing(imageSubSystem.fillScratch);
     if (!scratchDC) return;
     rt::DrawingMode(rt::DrawingModeAllChannels);
-    rt::Box(0, 0, w, h, colour | 0xFF000000u);
-    const win::BLENDFUNCTION blend{win::AC_SRC_OVER, 0, win::BYTE(alpha), win::AC_SRC_ALPHA};
-    CallGdiAlphaBlend(buffer.dc, I(area.left), I(area.top), w, h, scratchDC, 0, 0, w, h, blend);
+    if (alpha == 255) {
+      rt::Box(0, 0, w, h, colour);
+      win::BitBlt(buffer.dc, I(area.left), I(area.top), w, h, scratchDC, 0, 0, win::SRCCOPY);
+    } else {
+      rt::Box(0, 0, w, h, colour | 0xFF000000u);
+      const win::BLENDFUNCTION blend{win::AC_SRC_OVER, 0, win::BYTE(alpha), win::AC_SRC_ALPHA};
+      AlphaBlend(buffer.dc, I(area.left), I(area.top), w, h, scratchDC, 0, 0, w, h, blend);
+    }
     rt::StopDrawing();
   }
 
+  // An opaque box of background colour 0 sets all four channels to 0.
   void Clear(const SuperBuffer& buffer, const geo::Rect& area) const override {
     if (area.Empty()) return;
-    Unselected unselected(buffer);
-    if (!rt::StartDrawing(buffer.image)) return;
-    rt::DrawingMode(rt::DrawingModeAllChannels);
-    rt::Box(I(area.left), I(area.top), I(area.Width()), I(area.Height()), 0);
-    rt::StopDrawing();
+    const win::RECT r = area.To<win::RECT>();
+    const win::COLORREF previous = win::SetBkColor(buffer.dc, 0);
+    win::ExtTextOutA(buffer.dc, 0, 0, win::ETO_OPAQUE, &r, "", 0, nullptr);
+    if (previous != win::CLR_INVALID) win::SetBkColor(buffer.dc, previous);
   }
 
   std::uint32_t ReadPixel(const SuperBuffer& buffer, std::int32_t x, std::int32_t y) const override {
@@ -217,17 +227,10 @@ class GdiSurface final : public Surface {
 
 }  // namespace
 
-const Surface& GdiSurfaceOps() {
-  static const GdiSurface surface;
-  return surface;
+const Backend& GdiBackend() {
+  static const GdiBackendImpl backend;
+  return backend;
 }
 
-win::BOOL CallGdiAlphaBlend(win::HDC destination, int x, int y, int width, int height, win::HDC source,
-                            int sourceX, int sourceY, int sourceWidth, int sourceHeight,
-                            win::BLENDFUNCTION blend) {
-  const win::GdiAlphaBlendProc fetched = imageSubSystem.gdiAlphaBlend;
-  if (!fetched) return 0;
-  return fetched(destination, x, y, width, height, source, sourceX, sourceY, sourceWidth, sourceHeight, blend);
-}
 
 }  // namespace qv
