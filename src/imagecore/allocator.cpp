@@ -159,6 +159,7 @@ std::int32_t NextPowerOfTwo(std::int32_t v) {
 }
 
 BufferNode* InsertIntoNode(BufferNode* node, std::int32_t w, std::int32_t h) {
+  QV_REQUIRE_SUPERBUFFER_LOCK();
   if (!node) return nullptr;
   if (!node->free.Admits(w, h)) return nullptr;
   if (node->child1) {
@@ -237,6 +238,7 @@ SuperBuffer* GrowSuperBuffer(SuperBuffer* buffer, std::int32_t wantWidth, std::i
 // The caller holds SuperBufferLock (imagecore_internal.h), so it is not taken a second time for
 // every image.
 BufferNode* AllocateBufferNode(std::int32_t w, std::int32_t h) {
+  QV_REQUIRE_SUPERBUFFER_LOCK();
   ImageSubSystem& s = imageSubSystem;
   if (w <= 0 || h <= 0) return nullptr;
 

@@ -68,6 +68,7 @@ class GdiBackendImpl final : public Backend {
   bool CompositesLayers() const override { return true; }
 
   bool Create(SuperBuffer& buffer, std::int32_t width, std::int32_t height) const override {
+    QV_REQUIRE_SUPERBUFFER_LOCK();
     const rt::ImageHandle image = rt::CreateImage(width, height, 32);
     if (!image) return false;
     const win::HDC dc = win::CreateCompatibleDC(nullptr);
@@ -84,6 +85,7 @@ class GdiBackendImpl final : public Backend {
   }
 
   bool Grow(SuperBuffer& buffer, std::int32_t side) const override {
+    QV_REQUIRE_SUPERBUFFER_LOCK();
     const win::HDC temp = win::CreateCompatibleDC(buffer.dc);
     const rt::ImageHandle grown = temp ? rt::CreateImage(side, side, 32) : 0;
     if (!grown) {
@@ -107,21 +109,24 @@ class GdiBackendImpl final : public Backend {
   }
 
   void Destroy(SuperBuffer& buffer) const override {
+    QV_REQUIRE_SUPERBUFFER_LOCK();
     win::DeleteDC(buffer.dc);  // lets go of the bitmap, so that the image can be freed
     rt::FreeImage(buffer.image);
   }
 
-  void BeginDraw(SuperBuffer&) const override {}
-  void EndDraw(SuperBuffer&) const override {}
+  void BeginDraw(SuperBuffer&) const override { QV_REQUIRE_SUPERBUFFER_LOCK(); }
+  void EndDraw(SuperBuffer&) const override { QV_REQUIRE_SUPERBUFFER_LOCK(); }
 
   void Copy(const SuperBuffer& source, const geo::Rect& from, const SuperBuffer& destination, std::int64_t x,
             std::int64_t y) const override {
+    QV_REQUIRE_SUPERBUFFER_LOCK();
     win::BitBlt(destination.dc, I(x), I(y), I(from.Width()), I(from.Height()), source.dc, I(from.left), I(from.top),
                 win::SRCCOPY);
   }
 
   void Blend(const SuperBuffer& source, const geo::Rect& from, const SuperBuffer& destination, const geo::Rect& to,
              std::uint8_t alpha) const override {
+    QV_REQUIRE_SUPERBUFFER_LOCK();
     AlphaBlend(destination.dc, I(to.left), I(to.top), I(to.Width()), I(to.Height()), source.dc, I(from.left),
                       I(from.top), I(from.Width()), I(from.Height()),
                       win::BlendFunctionFromDword((win::DWORD{alpha} << 16) | 0x01000000u));
@@ -130,12 +135,14 @@ class GdiBackendImpl final : public Backend {
   // A GDI surface has no use for a Direct2D mask target.
   void MaskFill(const SuperBuffer& source, const geo::Rect& from, const SuperBuffer& destination, const geo::Rect& to,
                 const geo::Rect&, const MaskObject&, std::uint8_t alpha) const override {
+    QV_REQUIRE_SUPERBUFFER_LOCK();
     Blend(source, from, destination, to, alpha);
   }
 
   // Opaque colours are boxed into the scratch image and copied (all four channels); translucent
   // ones are boxed opaque and blended over with the colour's alpha.
   void Fill(const SuperBuffer& buffer, const geo::Rect& area, std::uint32_t colour) const override {
+    QV_REQUIRE_SUPERBUFFER_LOCK();
     const std::uint32_t alpha = colour >> 24;
     if (alpha == 0 || area.Empty()) return;
     const int w = I(area.Width()), h = I(area.Height());
@@ -156,6 +163,7 @@ class GdiBackendImpl final : public Backend {
 
   // An opaque box of background colour 0 sets all four channels to 0.
   void Clear(const SuperBuffer& buffer, const geo::Rect& area) const override {
+    QV_REQUIRE_SUPERBUFFER_LOCK();
     if (area.Empty()) return;
     const win::RECT r = area.To<win::RECT>();
     const win::COLORREF previous = win::SetBkColor(buffer.dc, 0);
@@ -164,6 +172,7 @@ class GdiBackendImpl final : public Backend {
   }
 
   std::uint32_t ReadPixel(const SuperBuffer& buffer, std::int32_t x, std::int32_t y) const override {
+    QV_REQUIRE_SUPERBUFFER_LOCK();
     win::BITMAP bm{};
     if (!win::GetObjectA(SurfaceBitmap(buffer), sizeof bm, &bm) || !bm.bmBits) return 0;
     if (x < 0 || y < 0 || x >= bm.bmWidth || y >= bm.bmHeight || bm.bmBitsPixel != 32) return 0;
@@ -174,6 +183,7 @@ class GdiBackendImpl final : public Backend {
   }
 
   win::HBITMAP ReadBitmap(const SuperBuffer& buffer, const geo::Rect& area) const override {
+    QV_REQUIRE_SUPERBUFFER_LOCK();
     const win::HDC memory = win::CreateCompatibleDC(buffer.dc);
     if (!memory) return nullptr;
     win::HBITMAP result = nullptr;
@@ -190,11 +200,13 @@ class GdiBackendImpl final : public Backend {
   }
 
   void Present(const SuperBuffer& buffer, const geo::Rect& area, win::HDC dc) const override {
+    QV_REQUIRE_SUPERBUFFER_LOCK();
     win::BitBlt(dc, 0, 0, I(area.Width()), I(area.Height()), buffer.dc, I(area.left), I(area.top), win::SRCCOPY);
   }
 
   bool MakeMask(const SuperBuffer& buffer, const geo::Rect& area, MaskObject& out,
                 rt::ImageHandle (*alphaOfBitmap)(win::HBITMAP)) const override {
+    QV_REQUIRE_SUPERBUFFER_LOCK();
     const win::HBITMAP bitmap = ReadBitmap(buffer, area);
     if (!bitmap) return false;
     out.image = alphaOfBitmap ? alphaOfBitmap(bitmap) : 0;
@@ -203,6 +215,7 @@ class GdiBackendImpl final : public Backend {
   }
 
   bool CopyIn(const SuperBuffer& buffer, const geo::Rect& area, win::HDC dc, win::HBITMAP bitmap) const override {
+    QV_REQUIRE_SUPERBUFFER_LOCK();
     win::HDC memory = nullptr;
     win::HGDIOBJ memoryPrevious = nullptr;
     if (!dc) {

@@ -62,10 +62,12 @@ void DropFromLayerLists(Registry& r, const BufferImage* image) {
 }  // namespace
 
 bool IsLiveImage(const void* handle) {
+  QV_REQUIRE_SUPERBUFFER_LOCK();
   return handle && TheRegistry().live.count(handle) != 0;
 }
 
 BufferImage& AddImageRecord() {
+  QV_REQUIRE_SUPERBUFFER_LOCK();
   ImageSubSystem& s = imageSubSystem;
   BufferImage& image = s.bufferImages.emplace_back();
   TheRegistry().live.emplace(&image, std::prev(s.bufferImages.end()));
@@ -105,7 +107,10 @@ BufferImage* OwnImage(BufferImage* image) {
   return image;
 }
 
-bool IsOwnedImage(const void* handle) { return handle && TheRegistry().owned.count(handle) != 0; }
+bool IsOwnedImage(const void* handle) {
+  QV_REQUIRE_SUPERBUFFER_LOCK();
+  return handle && TheRegistry().owned.count(handle) != 0;
+}
 
 std::int32_t FreeOwnedImage(BufferImage* image) { return ReleaseImage(image); }
 

@@ -20,6 +20,7 @@ bool BitmapSize(win::HBITMAP bitmap, int32_t& width, int32_t& height) {
 // Copies from (0, 0) of the bitmap (selected into `sourceDC` when one is given) into the
 // image's node. With SuperBufferLock held.
 BufferNode* CopyIntoNode(win::HDC sourceDC, win::HBITMAP bitmap, BufferImage* image) {
+  QV_REQUIRE_SUPERBUFFER_LOCK();
   BufferNode* node = image->node;
   if (!node || !node->buffer) return nullptr;
   const SuperBuffer& buffer = *node->buffer;

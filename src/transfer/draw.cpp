@@ -22,7 +22,7 @@ using geo::Rect;
 
 // Nearest integer, halves to even; bounded far outside any surface so that the sums and
 // differences of the clipping below stay exact in 64 bits.
-std::int64_t RoundEven(float v) {
+std::int64_t RoundCoordinate(float v) {
   constexpr std::int64_t kLimit = std::int64_t{1} << 40;
   return geo::RoundClamped(v, -kLimit, kLimit);
 }
@@ -114,6 +114,7 @@ namespace {
 std::int32_t DrawStretched(BufferImage* source, float sourceX, float sourceY, float sourceWidth,
                            float sourceHeight, BufferImage* destination, float destX, float destY,
                            float destWidth, float destHeight, std::int32_t alpha) {
+  QV_REQUIRE_SUPERBUFFER_LOCK();
   const DrawNodes nodes = ResolveNodes(source, destination);
   if (!nodes.src || !nodes.dst) return 0;
   const Rect src = Rect::From(nodes.src->rect);
@@ -127,27 +128,27 @@ std::int32_t DrawStretched(BufferImage* source, float sourceX, float sourceY, fl
   if (destWidth == 0 || destHeight == 0) return 0;
 
   Rect r;
-  r.left = RoundEven(float(src.left) + sourceX);
-  r.top = RoundEven(float(src.top) + sourceY);
-  r.right = RoundEven(float(r.left) + sourceWidth);
-  r.bottom = RoundEven(float(r.top) + sourceHeight);
-  if (destX < 0) r.left = RoundEven(float(r.left) - sourceWidth * (destX / destWidth));
-  if (destY < 0) r.top = RoundEven(float(r.top) - sourceHeight * (destY / destHeight));
+  r.left = RoundCoordinate(float(src.left) + sourceX);
+  r.top = RoundCoordinate(float(src.top) + sourceY);
+  r.right = RoundCoordinate(float(r.left) + sourceWidth);
+  r.bottom = RoundCoordinate(float(r.top) + sourceHeight);
+  if (destX < 0) r.left = RoundCoordinate(float(r.left) - sourceWidth * (destX / destWidth));
+  if (destY < 0) r.top = RoundCoordinate(float(r.top) - sourceHeight * (destY / destHeight));
   float e = float(dst.left) + destX + destWidth;
   if (float(dst.right) < e) {
-    r.right = RoundEven(float(r.right) - sourceWidth * ((e - float(dst.right)) / destWidth));
+    r.right = RoundCoordinate(float(r.right) - sourceWidth * ((e - float(dst.right)) / destWidth));
   }
   e = float(dst.top) + destY + destHeight;
   if (float(dst.bottom) < e) {
-    r.bottom = RoundEven(float(r.bottom) - sourceHeight * ((e - float(dst.bottom)) / destHeight));
+    r.bottom = RoundCoordinate(float(r.bottom) - sourceHeight * ((e - float(dst.bottom)) / destHeight));
   }
   const Rect s = r.Intersect(src);
 
   Rect d;
-  d.left = RoundEven(float(dst.left) + destX);
-  d.top = RoundEven(float(dst.top) + destY);
-  d.right = RoundEven(float(d.left) + destWidth);
-  d.bottom = RoundEven(float(d.top) + destHeight);
+  d.left = RoundCoordinate(float(dst.left) + destX);
+  d.top = RoundCoordinate(float(dst.top) + destY);
+  d.right = RoundCoordinate(float(d.left) + destWidth);
+  d.bottom = RoundCoordinate(float(d.top) + destHeight);
   const Rect t = d.Intersect(dst);
   if (s.Empty() || t.Empty()) return 0;
 
