@@ -27,7 +27,7 @@ install(FILES ${PROJECT_BINARY_DIR}/QuorvaneConfig.cmake ${PROJECT_BINARY_DIR}/Q
 
 # pkg-config: static archives, so every library and dependency is listed for the link, top first.
 set(QV_PC_LIBS "")
-foreach(component qv_debugui qv_layers qv_border qv_import qv_transfer qv_imagecore qv_d2d
+foreach(component qv_debugui qv_layers qv_border qv_import qv_transfer qv_imagecore qv_d2dmodule
                   qv_direct2d qv_user qv_runtime qv_gdi qv_pixels qv_kernel)
   string(APPEND QV_PC_LIBS " -l${component}")
 endforeach()

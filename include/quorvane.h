@@ -6,7 +6,7 @@
 
 #include "imagecore/records.h"    // SuperBuffer, BufferNode, BufferImage, Layer, ImageSubSystem
 #include "imagecore/imagecore.h"  // driver, batches, allocator, image handles
-#include "d2d/d2d.h"              // the Direct2D backend (_D2D_ functions)
+#include "d2dmodule/d2d.h"        // the Direct2D backend (_D2D_ functions)
 #include "transfer/transfer.h"    // drawing between images, export, presentation, masks
 #include "import/import.h"        // loading, sizes, crops, fills
 #include "layers/layers.h"        // image layers

@@ -1,6 +1,6 @@
 // The Direct2D backend: each SuperBuffer is a bitmap render target made from the DC render target
 // d2dTarget, drawn through the _D2D_ module. Blends and fills need an open drawing batch.
-#include "d2d/d2d.h"
+#include "d2dmodule/d2d.h"
 #include "direct2d/com.h"  // SetSerialisationCheck
 #include "imagecore/backend.h"
 #include "imagecore/imagecore.h"

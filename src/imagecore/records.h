@@ -14,7 +14,7 @@
 #include <list>
 #include <string>
 
-#include "d2d/d2d.h"        // D2DRef
+#include "d2dmodule/d2d.h"        // D2DRef
 #include "gdi/gdi.h"        // HDC, HBITMAP, HRGN, RECT, GdiAlphaBlendProc
 #include "runtime/image.h"  // rt::ImageHandle
 #include "kernel/kernel.h"   // CRITICAL_SECTION, HMODULE

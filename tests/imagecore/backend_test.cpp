@@ -1,6 +1,6 @@
 // The backend objects: each buffer keeps the backend of the driver it was made under, and the
 // lock checks of builds that have them catch a routine called without SuperBufferMutex.
-#include "d2d/d2d.h"
+#include "d2dmodule/d2d.h"
 #include "imagecore/backend.h"
 #include "imagecore/imagecore_internal.h"
 #include "imagecore/support.h"
