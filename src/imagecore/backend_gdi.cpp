@@ -7,6 +7,7 @@
 
 #include "imagecore/backend.h"
 #include "imagecore/imagecore.h"
+#include "pixels/surface.h"
 #include "runtime/draw.h"
 
 namespace qv {
@@ -176,10 +177,9 @@ class GdiBackendImpl final : public Backend {
     win::BITMAP bm{};
     if (!win::GetObjectA(SurfaceBitmap(buffer), sizeof bm, &bm) || !bm.bmBits) return 0;
     if (x < 0 || y < 0 || x >= bm.bmWidth || y >= bm.bmHeight || bm.bmBitsPixel != 32) return 0;
-    // Bottom-up DIB: buffer row y is stored row height - 1 - y.
-    const auto* bits = static_cast<const std::uint8_t*>(bm.bmBits);
-    const std::size_t row = static_cast<std::size_t>(bm.bmWidthBytes);
-    return RgbaFromBgra(bits + static_cast<std::size_t>(bm.bmHeight - 1 - y) * row + static_cast<std::size_t>(x) * 4);
+    const pixels::Surface rows =
+        pixels::RowsAt(static_cast<std::uint8_t*>(bm.bmBits), bm.bmWidthBytes, bm.bmWidth, bm.bmHeight, true);
+    return RgbaFromBgra(rows.RowBytes(y) + std::intptr_t(x) * 4);
   }
 
   win::HBITMAP ReadBitmap(const SuperBuffer& buffer, const geo::Rect& area) const override {
