@@ -1,6 +1,6 @@
 // Windows and their handles, geometry and coordinate conversions.
 #include "runtime/window.h"
-#include "test_window_fixture.h"
+#include "window_fixture.h"
 #include "user/user.h"
 
 using windowtest::WindowTest;
