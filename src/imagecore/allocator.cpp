@@ -204,6 +204,7 @@ SuperBuffer* CreateSuperBuffer(std::int32_t width, std::int32_t height) {
   buffer.width = width;
   buffer.height = height;
   buffer.isDirect2D = made.isDirect2D;
+  buffer.view = made.view;
   buffer.backend = &backend;  // the buffer keeps it for its life
   if (s.batchDepth > 0) backend.BeginDraw(buffer);
   buffer.root = AddNode(buffer, nullptr, {0, 0, width, height});

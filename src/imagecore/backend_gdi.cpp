@@ -7,6 +7,7 @@
 
 #include "imagecore/backend.h"
 #include "imagecore/imagecore.h"
+#include "pixels/blend.h"
 #include "pixels/surface.h"
 #include "runtime/draw.h"
 
@@ -40,6 +41,14 @@ bool EnsureFillScratch(std::int32_t width, std::int32_t height) {
 
 std::uint32_t RgbaFromBgra(const std::uint8_t* p) {
   return std::uint32_t{p[2]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[3]} << 24);
+}
+
+// The pixel memory of a buffer's DIB section (bottom-up, as the runtime makes its images); empty
+// when it cannot be read.
+pixels::Surface ViewOf(win::HBITMAP bitmap) {
+  win::BITMAP bm{};
+  if (!win::GetObjectA(bitmap, sizeof bm, &bm) || !bm.bmBits || bm.bmBitsPixel != 32) return {};
+  return pixels::RowsAt(static_cast<std::uint8_t*>(bm.bmBits), bm.bmWidthBytes, bm.bmWidth, bm.bmHeight, true);
 }
 
 class GdiBackendImpl final : public Backend {
@@ -82,6 +91,7 @@ class GdiBackendImpl final : public Backend {
     buffer.image = image;
     buffer.surface = reinterpret_cast<std::uintptr_t>(rt::ImageBitmap(image));
     buffer.isDirect2D = 0;
+    buffer.view = ViewOf(rt::ImageBitmap(image));
     return true;
   }
 
@@ -106,6 +116,7 @@ class GdiBackendImpl final : public Backend {
     rt::FreeImage(buffer.image);
     buffer.image = grown;
     buffer.surface = reinterpret_cast<std::uintptr_t>(grownBitmap);
+    buffer.view = ViewOf(grownBitmap);
     return true;
   }
 
@@ -128,9 +139,18 @@ class GdiBackendImpl final : public Backend {
   void Blend(const SuperBuffer& source, const geo::Rect& from, const SuperBuffer& destination, const geo::Rect& to,
              std::uint8_t alpha) const override {
     QV_REQUIRE_SUPERBUFFER_LOCK();
+    // Without the fetched entry point there is no blend, as for every GDI blend.
+    if (!imageSubSystem.gdiAlphaBlend || alpha == 0) return;
+    // GdiAlphaBlend with AC_SRC_ALPHA between 32-bit DIB sections is the shared nearest-neighbour
+    // blend over their memory; the buffers hold that memory, so the kernel is reached without
+    // looking both DCs up in the handle table on every draw. Same pixels.
+    if (source.view.top && destination.view.top) {
+      pixels::BlendNearest(destination.view, to, source.view, from, alpha);
+      return;
+    }
     AlphaBlend(destination.dc, I(to.left), I(to.top), I(to.Width()), I(to.Height()), source.dc, I(from.left),
-                      I(from.top), I(from.Width()), I(from.Height()),
-                      win::BlendFunctionFromDword((win::DWORD{alpha} << 16) | 0x01000000u));
+               I(from.top), I(from.Width()), I(from.Height()),
+               win::BlendFunctionFromDword((win::DWORD{alpha} << 16) | 0x01000000u));
   }
 
   // A GDI surface has no use for a Direct2D mask target.

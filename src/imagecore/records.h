@@ -18,6 +18,7 @@
 #include "gdi/gdi.h"        // HDC, HBITMAP, HRGN, RECT, GdiAlphaBlendProc
 #include "runtime/image.h"  // rt::ImageHandle
 #include "kernel/kernel.h"   // CRITICAL_SECTION, HMODULE
+#include "pixels/surface.h"  // pixels::Surface
 #include "imagecore/record_pool.h"
 #include "imagecore/stable_store.h"
 
@@ -111,6 +112,9 @@ struct SuperBuffer {
   StableStore<BufferNode> nodes;  // owns every node of every tree of this buffer
   BufferNode* root = nullptr;   // newest root; older roots follow through nextRoot
   const Backend* backend = nullptr;  // the backend that made the surface; set for the buffer's life
+  // DriverGDI: the DIB section's pixel memory, learnt when the surface is made or grown, so that a
+  // blend reaches the kernel without looking the DCs up again. Empty under Direct2D.
+  pixels::Surface view;
 };
 
 inline win::HBITMAP SurfaceBitmap(const SuperBuffer& buffer) {
