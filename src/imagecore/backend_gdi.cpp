@@ -1,8 +1,8 @@
-// The GDI backend: each SuperBuffer is a runtime image's bottom-up 32-bit DIB section, selected
-// into the buffer's memory DC from the buffer's creation to its destruction (as a program keeps a
-// back buffer in its memory DC), drawn with BitBlt, GdiAlphaBlend and GDI fills on that DC. Nothing
-// here draws on a buffer's runtime image through the runtime's drawing, which would have to take
-// the bitmap out of the DC first: fills go through a scratch image or the DC itself.
+// The GDI backend: each SuperBuffer is a runtime image's bottom-up 32-bit DIB section and a memory
+// DC. The bitmap is selected into that DC only for the length of one operation (Selected), so
+// between operations the runtime's drawing can take the image as it is. Copies are BitBlt; blends
+// are the GdiAlphaBlend kernel over the DIB memory the buffer holds (see Blend); fills and clears
+// use the runtime's drawing and GdiAlphaBlend.
 #include <algorithm>
 
 #include "imagecore/backend.h"
@@ -25,6 +25,24 @@ void AlphaBlend(win::HDC destination, int x, int y, int width, int height, win::
   const win::GdiAlphaBlendProc fetched = imageSubSystem.gdiAlphaBlend;
   if (fetched) fetched(destination, x, y, width, height, source, sourceX, sourceY, sourceWidth, sourceHeight, blend);
 }
+
+// Selects a buffer's bitmap into its DC for one operation and puts the previous selection back.
+// Made source first, destination second, so the destination's is put back first: when both are
+// one buffer, that order leaves its DC as it was.
+class Selected {
+ public:
+  explicit Selected(const SuperBuffer& buffer)
+      : dc_(buffer.dc), previous_(win::SelectObject(buffer.dc, SurfaceBitmap(buffer))) {}
+  ~Selected() {
+    if (previous_) win::SelectObject(dc_, previous_);
+  }
+  Selected(const Selected&) = delete;
+  Selected& operator=(const Selected&) = delete;
+
+ private:
+  win::HDC dc_;
+  win::HGDIOBJ previous_;
+};
 
 // Makes fillScratch at least width x height; it only ever grows, and a failed growth keeps the
 // old one. False when no big enough scratch image exists afterwards.
@@ -82,8 +100,7 @@ class GdiBackendImpl final : public Backend {
     const rt::ImageHandle image = rt::CreateImage(width, height, 32);
     if (!image) return false;
     const win::HDC dc = win::CreateCompatibleDC(nullptr);
-    if (!dc || !win::SelectObject(dc, rt::ImageBitmap(image))) {
-      if (dc) win::DeleteDC(dc);
+    if (!dc) {
       rt::FreeImage(image);
       return false;
     }
@@ -104,15 +121,13 @@ class GdiBackendImpl final : public Backend {
       return false;
     }
     const win::HBITMAP grownBitmap = rt::ImageBitmap(grown);
-    const win::HGDIOBJ previous = win::SelectObject(temp, grownBitmap);
-    win::BitBlt(temp, 0, 0, buffer.width, buffer.height, buffer.dc, 0, 0, win::SRCCOPY);
-    win::SelectObject(temp, previous);
-    win::DeleteDC(temp);
-    // The new bitmap takes the old one's place in the buffer's DC; the old one can then go.
-    if (!win::SelectObject(buffer.dc, grownBitmap)) {
-      rt::FreeImage(grown);
-      return false;
+    {
+      Selected old(buffer);
+      const win::HGDIOBJ previous = win::SelectObject(temp, grownBitmap);
+      win::BitBlt(temp, 0, 0, buffer.width, buffer.height, buffer.dc, 0, 0, win::SRCCOPY);
+      win::SelectObject(temp, previous);
     }
+    win::DeleteDC(temp);
     rt::FreeImage(buffer.image);
     buffer.image = grown;
     buffer.surface = reinterpret_cast<std::uintptr_t>(grownBitmap);
@@ -122,7 +137,7 @@ class GdiBackendImpl final : public Backend {
 
   void Destroy(SuperBuffer& buffer) const override {
     QV_REQUIRE_SUPERBUFFER_LOCK();
-    win::DeleteDC(buffer.dc);  // lets go of the bitmap, so that the image can be freed
+    win::DeleteDC(buffer.dc);
     rt::FreeImage(buffer.image);
   }
 
@@ -132,6 +147,7 @@ class GdiBackendImpl final : public Backend {
   void Copy(const SuperBuffer& source, const geo::Rect& from, const SuperBuffer& destination, std::int64_t x,
             std::int64_t y) const override {
     QV_REQUIRE_SUPERBUFFER_LOCK();
+    const Selected a(source), b(destination);
     win::BitBlt(destination.dc, I(x), I(y), I(from.Width()), I(from.Height()), source.dc, I(from.left), I(from.top),
                 win::SRCCOPY);
   }
@@ -148,6 +164,7 @@ class GdiBackendImpl final : public Backend {
       pixels::BlendNearest(destination.view, to, source.view, from, alpha);
       return;
     }
+    const Selected a(source), b(destination);
     AlphaBlend(destination.dc, I(to.left), I(to.top), I(to.Width()), I(to.Height()), source.dc, I(from.left),
                I(from.top), I(from.Width()), I(from.Height()),
                win::BlendFunctionFromDword((win::DWORD{alpha} << 16) | 0x01000000u));
@@ -160,36 +177,39 @@ class GdiBackendImpl final : public Backend {
     Blend(source, from, destination, to, alpha);
   }
 
-  // Opaque colours are boxed into the scratch image and copied (all four channels); translucent
-  // ones are boxed opaque and blended over with the colour's alpha.
   void Fill(const SuperBuffer& buffer, const geo::Rect& area, std::uint32_t colour) const override {
     QV_REQUIRE_SUPERBUFFER_LOCK();
     const std::uint32_t alpha = colour >> 24;
     if (alpha == 0 || area.Empty()) return;
     const int w = I(area.Width()), h = I(area.Height());
+    if (alpha == 255) {
+      if (!rt::StartDrawing(buffer.image)) return;
+      rt::DrawingMode(rt::DrawingModeAllChannels);
+      rt::Box(I(area.left), I(area.top), w, h, colour);
+      rt::StopDrawing();
+      return;
+    }
+    // Translucent: an opaque block of the colour blended over with the colour's alpha.
     if (!EnsureFillScratch(w, h)) return;
     const win::HDC scratchDC = rt::StartDrawing(imageSubSystem.fillScratch);
     if (!scratchDC) return;
     rt::DrawingMode(rt::DrawingModeAllChannels);
-    if (alpha == 255) {
-      rt::Box(0, 0, w, h, colour);
-      win::BitBlt(buffer.dc, I(area.left), I(area.top), w, h, scratchDC, 0, 0, win::SRCCOPY);
-    } else {
-      rt::Box(0, 0, w, h, colour | 0xFF000000u);
-      const win::BLENDFUNCTION blend{win::AC_SRC_OVER, 0, win::BYTE(alpha), win::AC_SRC_ALPHA};
+    rt::Box(0, 0, w, h, colour | 0xFF000000u);
+    const win::BLENDFUNCTION blend{win::AC_SRC_OVER, 0, win::BYTE(alpha), win::AC_SRC_ALPHA};
+    {
+      const Selected selected(buffer);
       AlphaBlend(buffer.dc, I(area.left), I(area.top), w, h, scratchDC, 0, 0, w, h, blend);
     }
     rt::StopDrawing();
   }
 
-  // An opaque box of background colour 0 sets all four channels to 0.
   void Clear(const SuperBuffer& buffer, const geo::Rect& area) const override {
     QV_REQUIRE_SUPERBUFFER_LOCK();
     if (area.Empty()) return;
-    const win::RECT r = area.To<win::RECT>();
-    const win::COLORREF previous = win::SetBkColor(buffer.dc, 0);
-    win::ExtTextOutA(buffer.dc, 0, 0, win::ETO_OPAQUE, &r, "", 0, nullptr);
-    if (previous != win::CLR_INVALID) win::SetBkColor(buffer.dc, previous);
+    if (!rt::StartDrawing(buffer.image)) return;
+    rt::DrawingMode(rt::DrawingModeAllChannels);
+    rt::Box(I(area.left), I(area.top), I(area.Width()), I(area.Height()), 0);
+    rt::StopDrawing();
   }
 
   std::uint32_t ReadPixel(const SuperBuffer& buffer, std::int32_t x, std::int32_t y) const override {
@@ -206,6 +226,7 @@ class GdiBackendImpl final : public Backend {
     QV_REQUIRE_SUPERBUFFER_LOCK();
     const win::HDC memory = win::CreateCompatibleDC(buffer.dc);
     if (!memory) return nullptr;
+    const Selected selected(buffer);
     win::HBITMAP result = nullptr;
     // Compatible with the selected 32-bit DIB section: a DIB section of the same format.
     result = win::CreateCompatibleBitmap(buffer.dc, I(area.Width()), I(area.Height()));
@@ -221,6 +242,7 @@ class GdiBackendImpl final : public Backend {
 
   void Present(const SuperBuffer& buffer, const geo::Rect& area, win::HDC dc) const override {
     QV_REQUIRE_SUPERBUFFER_LOCK();
+    const Selected selected(buffer);
     win::BitBlt(dc, 0, 0, I(area.Width()), I(area.Height()), buffer.dc, I(area.left), I(area.top), win::SRCCOPY);
   }
 
@@ -249,7 +271,10 @@ class GdiBackendImpl final : public Backend {
       }
       dc = memory;
     }
-    win::BitBlt(buffer.dc, I(area.left), I(area.top), I(area.Width()), I(area.Height()), dc, 0, 0, win::SRCCOPY);
+    {
+      const Selected selected(buffer);
+      win::BitBlt(buffer.dc, I(area.left), I(area.top), I(area.Width()), I(area.Height()), dc, 0, 0, win::SRCCOPY);
+    }
     if (memory) {
       win::SelectObject(memory, memoryPrevious);
       win::DeleteDC(memory);

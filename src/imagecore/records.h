@@ -95,9 +95,7 @@ struct BufferNode {
 
 // A shared surface holding the pixels of many images (an element of ImageSubSystem::superBuffers).
 struct SuperBuffer {
-  // DriverGDI: memory DC. `surface` stays selected into it for the buffer's life (measured to
-  // matter; the GDI backend never draws on `image` through the runtime, which would need the
-  // bitmap out of this DC).
+  // DriverGDI: memory DC; `surface` is selected into it only for the length of one operation.
   win::HDC dc = nullptr;
   // DriverGDI: the HBITMAP of `image`; DriverDirect2D: a bitmap render target (D2DRef).
   // Read it through SurfaceBitmap / SurfaceTarget.

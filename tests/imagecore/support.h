@@ -75,7 +75,9 @@ inline void WriteBufferRect(SuperBuffer& buffer, std::int32_t x, std::int32_t y,
   } else {
     win::HDC memory = win::CreateCompatibleDC(nullptr);
     win::HGDIOBJ old = win::SelectObject(memory, dib);
-    win::BitBlt(buffer.dc, x, y, w, h, memory, 0, 0, win::SRCCOPY);  // the buffer's bitmap is selected
+    win::HGDIOBJ oldBuffer = win::SelectObject(buffer.dc, SurfaceBitmap(buffer));
+    win::BitBlt(buffer.dc, x, y, w, h, memory, 0, 0, win::SRCCOPY);
+    win::SelectObject(buffer.dc, oldBuffer);
     win::SelectObject(memory, old);
     win::DeleteDC(memory);
   }
