@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "imagecore/backend.h"
+
 namespace qv {
 namespace {
 
@@ -13,11 +15,14 @@ std::string Lower(const char* text) {
 }
 
 bool DriverByName(const char* name, int32_t& driver) {
+  // The names the backends show in titles, in any case.
   const std::string n = Lower(name);
-  if (n == "gdi") driver = 0;
-  else if (n == "direct2d") driver = 1;
-  else return false;
-  return true;
+  for (const Backend* backend : AllBackends()) {
+    if (Lower(backend->Name()) != n) continue;
+    driver = backend->Driver();
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
