@@ -1,7 +1,10 @@
 // The global state, driver choice, initialisation, drawing batches and start-up.
+#include <atomic>
+#include <thread>
+
+#include "imagecore/backend.h"
 #include "imagecore/imagecore.h"
 #include "imagecore/imagecore_internal.h"
-#include "imagecore/backend.h"
 
 namespace qv {
 
@@ -15,6 +18,20 @@ void ReleaseMaskObject(const MaskObject& mask) {
   if (mask.target) _D2D_Release(mask.target);
   if (mask.region) win::DeleteObject(mask.region);
 }
+
+#if QV_LOCK_CHECKS
+// batchDepth is a plain counter that only the drawing thread changes: while a batch is open, the
+// thread that opened it is the only one that may open or close batches.
+std::atomic<std::thread::id> batchThread{};
+
+void CheckBatchThread() {
+  if (imageSubSystem.batchDepth > 0 && batchThread.load() != std::this_thread::get_id()) {
+    win::LockCheckFailed("batchDepth, changed by a thread other than the one that opened the batch");
+  }
+}
+#else
+void CheckBatchThread() {}
+#endif
 
 }  // namespace
 
@@ -57,7 +74,11 @@ std::int32_t InitImageSubSystem() {
 
 std::int32_t BeginBufferDraw() {
   ImageSubSystem& s = imageSubSystem;
+  CheckBatchThread();
   s.batchDepth += 1;
+#if QV_LOCK_CHECKS
+  if (s.batchDepth == 1) batchThread.store(std::this_thread::get_id());
+#endif
   if (s.batchDepth == 1) {
     SuperBufferLock lock;
     for (SuperBuffer& buffer : s.superBuffers) BackendOf(buffer).BeginDraw(buffer);
@@ -68,6 +89,7 @@ std::int32_t BeginBufferDraw() {
 std::int32_t EndBufferDraw() {
   ImageSubSystem& s = imageSubSystem;
   if (s.batchDepth <= 0) return 0;
+  CheckBatchThread();
   if (s.batchDepth == 1) {
     SuperBufferLock lock;
     for (SuperBuffer& buffer : s.superBuffers) BackendOf(buffer).EndDraw(buffer);

@@ -1,5 +1,7 @@
 // The backend objects: each buffer keeps the backend of the driver it was made under, and the
 // lock checks of builds that have them catch a routine called without SuperBufferMutex.
+#include <thread>
+
 #include "d2dmodule/d2d.h"
 #include "imagecore/backend.h"
 #include "imagecore/imagecore_internal.h"
@@ -40,6 +42,21 @@ TEST_P(Backends, RoutinesThatNeedTheLockAbortWithoutIt) {
   }
   SuperBufferLock lock;
   EXPECT_NE(AllocateBufferNode(8, 8), nullptr);
+}
+
+TEST_P(Backends, OnlyTheThreadThatOpenedABatchChangesItsDepth) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  BeginBufferDraw();
+  EXPECT_DEATH(std::thread([] { EndBufferDraw(); }).join(), "batchDepth, changed by a thread");
+  EXPECT_DEATH(std::thread([] { BeginBufferDraw(); }).join(), "batchDepth, changed by a thread");
+  EndBufferDraw();
+  EXPECT_EQ(imageSubSystem.batchDepth, 0);
+  // With no batch open, another thread may open and close one.
+  std::thread([] {
+    BeginBufferDraw();
+    EndBufferDraw();
+  }).join();
+  EXPECT_EQ(imageSubSystem.batchDepth, 0);
 }
 #endif
 
