@@ -1,6 +1,7 @@
 // The per-draw path of a stretched draw: B soft 48 x 48 balls drawn with DrawBufferImageStretched
 // into the 800 x 600 back buffer (both drivers), against the blend kernel alone on the same
-// clipped rectangles over plain memory of the same strides. Both run in the same iterations;
+// clipped rectangles (under GDI on the buffers' own memory, under Direct2D on plain memory of the
+// same strides). Both run in the same iterations;
 // "ns_above_kernel" is what the subsystem and the driver add per draw, "x_kernel" the ratio.
 #include <benchmark/benchmark.h>
 
@@ -77,7 +78,27 @@ struct KernelOnly {
       if (r > l && b > t) blits.push_back({l, t, r - l, b - t, l - s.x, t - s.y, std::uint8_t(s.alpha)});
     }
   }
+  // Under GDI the buffers hold their pixel memory: the kernel then runs on the very rows the
+  // draws use, at the images' places, so both sides see the same memory.
+  pixels::Surface backView, ballView;
+  std::int64_t backX = 0, backY = 0, ballX = 0, ballY = 0;
+
+  void UseBuffers(const BufferImage* backImage, const BufferImage* ballImage) {
+    backView = backImage->node->buffer->view;
+    ballView = ballImage->node->buffer->view;
+    backX = backImage->node->rect.left, backY = backImage->node->rect.top;
+    ballX = ballImage->node->rect.left, ballY = ballImage->node->rect.top;
+  }
+
   void Draw() {
+    if (backView.top && ballView.top) {
+      for (const Blit& b : blits) {
+        pixels::BlendRectOver(backView.Row(std::int32_t(backY + b.y)) + backX + b.x, backView.rowStep,
+                              ballView.Row(std::int32_t(ballY + b.sy)) + ballX + b.sx, ballView.rowStep, b.w, b.h,
+                              b.alpha);
+      }
+      return;
+    }
     for (const Blit& b : blits) {
       pixels::BlendRectOver(back.data() + std::size_t(b.y) * (backStep / 4) + b.x, backStep,
                             ball.data() + std::size_t(b.sy) * (ballStep / 4) + b.sx, ballStep, b.w, b.h, b.alpha);
@@ -98,6 +119,7 @@ void BM_DrawPathOverKernel(benchmark::State& state) {
   DrawBufferImageStretched(ball, 0, 0, -1, -1, back, 0, 0, -1, -1, 255);  // moves it apart once
   EndBufferDraw();
   KernelOnly kernel(spots, back->node->buffer->width, ball->node->buffer->width);
+  kernel.UseBuffers(back, ball);  // GDI: the buffers' own memory; Direct2D: memory of the same strides
 
   double pathSeconds = 0, kernelSeconds = 0;
   for (auto _ : state) {

@@ -8,6 +8,7 @@
 #include "imagecore/backend.h"
 #include "imagecore/imagecore.h"
 #include "pixels/blend.h"
+#include "pixels/over.h"
 #include "pixels/surface.h"
 #include "runtime/draw.h"
 
@@ -161,6 +162,15 @@ class GdiBackendImpl final : public Backend {
     // blend over their memory; the buffers hold that memory, so the kernel is reached without
     // looking both DCs up in the handle table on every draw. Same pixels.
     if (source.view.top && destination.view.top) {
+      // Unscaled between rectangles that do not overlap (any two nodes; only an image drawn into
+      // itself overlaps), both already inside their buffers: the kernel itself.
+      if (from.Width() == to.Width() && from.Height() == to.Height() &&
+          (&source != &destination || from.Intersect(to).Empty())) {
+        pixels::BlendRectOver(destination.view.Row(std::int32_t(to.top)) + to.left, destination.view.rowStep,
+                              source.view.Row(std::int32_t(from.top)) + from.left, source.view.rowStep,
+                              std::int32_t(to.Width()), std::int32_t(to.Height()), alpha);
+        return;
+      }
       pixels::BlendNearest(destination.view, to, source.view, from, alpha);
       return;
     }

@@ -62,7 +62,7 @@ BufferNode* RelocateSharedSource(BufferImage* source, BufferNode* destinationNod
   BufferNode* src = source->node;
   if (!src || !destinationNode) return src;
   SuperBuffer* shared = src->buffer;
-  if (!BackendOf(*shared).RelocatesSharedSource() || shared != destinationNode->buffer) return src;
+  if (shared != destinationNode->buffer || !BackendOf(*shared).RelocatesSharedSource()) return src;
 
   SuperBufferLock lock;
   shared->enabled = 0;
