@@ -5,7 +5,8 @@
 // reference makes a call fail with E_POINTER or E_NOINTERFACE, never crash.
 //
 // Like a single-threaded Direct2D factory, the object table is not locked: callers serialise
-// every call that touches objects (the image subsystem does so with SuperBufferMutex).
+// every call that touches objects (the image subsystem does so with SuperBufferMutex, and names
+// that lock through SetSerialisationCheck so that builds with lock checks verify it).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,11 @@ namespace d2d {
 
 using HRESULT = std::int32_t;
 using Ref = std::uintptr_t;
+
+// A user that serialises its calls with a lock of its own names a test of that lock here; in
+// builds with lock checks (kernel.h) every use of the object table then aborts when the test
+// says the calling thread does not hold it. nullptr, the start, checks nothing.
+void SetSerialisationCheck(bool (*callerSerialised)());
 
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }

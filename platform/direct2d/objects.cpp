@@ -1,7 +1,10 @@
 // The object table and the COM reference counting over it.
 #include "direct2d/objects.h"
 
+#include "kernel/kernel.h"  // QV_LOCK_CHECKS
+
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <utility>
 
@@ -35,7 +38,14 @@ struct Table {
   }
 };
 
+std::atomic<bool (*)()> serialisationCheck{nullptr};
+
 Table& table() {
+#if QV_LOCK_CHECKS
+  if (bool (*check)() = serialisationCheck.load(std::memory_order_relaxed); check && !check()) {
+    win::LockCheckFailed("the Direct2D object table, outside its users' lock");
+  }
+#endif
   static Table* instance = new Table;  // never destroyed: objects may be released at exit
   return *instance;
 }
@@ -121,6 +131,10 @@ std::size_t CountLiveObjects() { return table().live; }
 namespace d2d {
 
 using namespace detail;
+
+void SetSerialisationCheck(bool (*callerSerialised)()) {
+  serialisationCheck.store(callerSerialised, std::memory_order_relaxed);
+}
 
 std::uint32_t AddRef(Ref object) {
   Slot* slot = DecodeSlot(object);

@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -229,6 +231,16 @@ void LeaveCriticalSection(CRITICAL_SECTION* section) {
   if (!impl || impl->owner.load(std::memory_order_relaxed) != std::this_thread::get_id()) return;
   if (--impl->depth == 0) impl->owner.store(std::thread::id{}, std::memory_order_relaxed);
   impl->mutex.unlock();
+}
+
+BOOL CriticalSectionHeldByCaller(const CRITICAL_SECTION* section) {
+  const SectionImpl* impl = section ? static_cast<const SectionImpl*>(section->impl) : nullptr;
+  return impl && impl->owner.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
+void LockCheckFailed(const char* what) {
+  std::fprintf(stderr, "lock not held: %s\n", what);
+  std::abort();
 }
 
 void DeleteCriticalSection(CRITICAL_SECTION* section) {

@@ -162,6 +162,19 @@ void EnterCriticalSection(CRITICAL_SECTION* section);
 BOOL TryEnterCriticalSection(CRITICAL_SECTION* section);
 void LeaveCriticalSection(CRITICAL_SECTION* section);
 void DeleteCriticalSection(CRITICAL_SECTION* section);
+// TRUE when the calling thread holds the section (a stand-in's debugging aid, like reading a
+// section's OwningThread); FALSE for a section that is not initialised.
+BOOL CriticalSectionHeldByCaller(const CRITICAL_SECTION* section);
+
+// Lock checks: debug builds, and builds that ask for them with QV_ASSERT_LOCKS (the sanitized
+// build does), check at run time that a routine's documented lock is held by its caller.
+#if !defined(NDEBUG) || defined(QV_ASSERT_LOCKS)
+#define QV_LOCK_CHECKS 1
+#else
+#define QV_LOCK_CHECKS 0
+#endif
+// Writes "lock not held: <what>" to standard error and aborts; for the lock checks above.
+[[noreturn]] void LockCheckFailed(const char* what);
 
 // ---------------------------------------------------------------------------------------------
 // [virtual memory]

@@ -13,8 +13,18 @@ struct Surface {
   std::int32_t height = 0;
 
   std::uint32_t* Row(std::int32_t y) const {
-    return reinterpret_cast<std::uint32_t*>(top + std::intptr_t(y) * rowStep);
+    return reinterpret_cast<std::uint32_t*>(RowBytes(y));
   }
+  std::uint8_t* RowBytes(std::int32_t y) const { return top + std::intptr_t(y) * rowStep; }
 };
+
+// The view of `height` rows of `pitch` bytes at `bits`, stored top row first or, when `bottomUp`,
+// top row last (a DIB of positive height): the one place a row order becomes row addresses.
+inline Surface RowsAt(std::uint8_t* bits, std::intptr_t pitch, std::int32_t width, std::int32_t height,
+                      bool bottomUp) {
+  if (!bits || height <= 0) return {};
+  if (!bottomUp) return {bits, pitch, width, height};
+  return {bits + std::intptr_t(height - 1) * pitch, -pitch, width, height};
+}
 
 }  // namespace pixels

@@ -8,6 +8,8 @@
 #define QV_VERSION "unknown"
 #endif
 
+#include "imagecore/backend.h"
+
 namespace qv {
 namespace {
 
@@ -18,11 +20,14 @@ std::string Lower(const char* text) {
 }
 
 bool DriverByName(const char* name, int32_t& driver) {
+  // The names the backends show in titles, in any case.
   const std::string n = Lower(name);
-  if (n == "gdi") driver = 0;
-  else if (n == "direct2d") driver = 1;
-  else return false;
-  return true;
+  for (const Backend* backend : AllBackends()) {
+    if (Lower(backend->Name()) != n) continue;
+    driver = backend->Driver();
+    return true;
+  }
+  return false;
 }
 
 // Qt's own command-line options (QGuiApplication and QApplication take them, with one dash or

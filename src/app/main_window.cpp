@@ -20,15 +20,22 @@ void DrawBalls(AppState& app) {
   }
 }
 
-}  // namespace
-
-void ComposeDemoFrame(int mouseX, int mouseY) {
+// The frame's steps in order; the mouse is read after the background is in place.
+template <class Mouse>
+void Compose(Mouse mouse) {
   AppState& app = App();
   BeginBufferDraw();
   DrawBufferImage(app.background, 0, 0, app.windowWidth, app.windowHeight, app.backBuffer, 0, 0);
   DrawBalls(app);
-  DrawBorderImage(app.backBuffer, app.border, 0, 0, mouseX, mouseY, 255);
+  const win::POINT at = mouse();
+  DrawBorderImage(app.backBuffer, app.border, 0, 0, at.x, at.y, 255);
   EndBufferDraw();
+}
+
+}  // namespace
+
+void ComposeDemoFrame(int mouseX, int mouseY) {
+  Compose([&] { return win::POINT{mouseX, mouseY}; });
 }
 
 win::LRESULT MainWindowCallback(win::HWND window, win::UINT message, win::WPARAM /*wParam*/,
@@ -36,10 +43,12 @@ win::LRESULT MainWindowCallback(win::HWND window, win::UINT message, win::WPARAM
   if (message == win::WM_ERASEBKGND) return 1;
   if (message != win::WM_PAINT) return rt::ProcessDefault;
 
-  win::POINT mouse{};
-  win::GetCursorPos(&mouse);
-  win::ScreenToClient(window, &mouse);
-  ComposeDemoFrame(mouse.x, mouse.y);
+  Compose([window] {
+    win::POINT mouse{};
+    win::GetCursorPos(&mouse);
+    win::ScreenToClient(window, &mouse);
+    return mouse;
+  });
 
   win::PAINTSTRUCT paint{};
   win::HDC dc = win::BeginPaint(window, &paint);

@@ -11,6 +11,7 @@
 #include "app/main_window.h"
 #include "border/border.h"
 #include "debugui/debugui.h"
+#include "imagecore/backend.h"
 #include "imagecore/imagecore.h"
 #include "import/import.h"
 #include "runtime/runtime_util.h"
@@ -145,7 +146,7 @@ void RunDemo() {
   app.windowWidth = 800;
   app.windowHeight = 600;
   LoadDemoPictures();
-  app.driverName = GetRenderingDriver() == 1 ? "Direct2D" : "GDI";
+  app.driverName = CurrentBackend().Name();
 
   OpenDemoWindows();
 

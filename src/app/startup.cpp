@@ -5,6 +5,7 @@
 #include "app/demo_state.h"
 #include "app/run_demo.h"
 #include "debugui/debugui.h"
+#include "imagecore/backend.h"
 #include "imagecore/imagecore.h"
 #include "runtime/window.h"
 #include "kernel/kernel.h"
@@ -21,7 +22,7 @@ constexpr int32_t kDirect2DVersion = kDirect2DMinVersionCode;
 // GDI through when it is Direct2D; otherwise the demo would quietly run something else.
 bool DriverUsable(int32_t driver) {
   if (GetRenderingDriver() != driver) return false;
-  return driver != DriverDirect2D || imageSubSystem.d2dTarget != 0;
+  return CurrentBackend().Ready();
 }
 
 }  // namespace
@@ -67,7 +68,7 @@ void DemoMain(int32_t commandLineDriver) {
   chosenDriver = 0;
   StartImageBackEnds();
 
-  const bool forced = commandLineDriver == DriverGDI || commandLineDriver == DriverDirect2D;
+  const bool forced = BackendFor(commandLineDriver) != nullptr;
   if (forced) {
     chosenDriver = commandLineDriver;
   } else {
@@ -76,7 +77,7 @@ void DemoMain(int32_t commandLineDriver) {
 
   SelectImageDriver(chosenDriver);
   if (forced && !DriverUsable(chosenDriver)) {
-    Hooks().report(std::string("the ") + (chosenDriver == DriverDirect2D ? "Direct2D" : "GDI") +
+    Hooks().report(std::string("the ") + BackendFor(chosenDriver)->Name() +
                    " driver cannot be used on this system");
     Hooks().exitProcess(2);
     rt::ExitProgram(2);

@@ -8,6 +8,8 @@
 #include "border/border_internal.h"
 #include "border/regions.h"
 #include "gdi/dib.h"
+#include "geometry/rect.h"
+#include "imagecore/backend.h"
 #include "imagecore/imagecore.h"
 #include "imagecore/mask_registry.h"
 #include "imagecore/stop.h"
@@ -16,7 +18,7 @@
 namespace qv {
 namespace {
 
-bool RegionsAvailable() { return ImageSubSystemRunning() && imageSubSystem.driver == DriverGDI; }
+bool RegionsAvailable() { return ImageSubSystemRunning() && CurrentBackend().RegionsAvailable(); }
 
 // The HRGN of a live region object, or nullptr for anything else (stale, foreign, an opacity mask).
 win::HRGN RegionOf(const MaskObject* object) {
@@ -51,12 +53,10 @@ class CutOuts {
 
   void Place(MaskObject* piece, int64_t px, int64_t py) {
     CountBorderWork();
+    const geo::Rect bounds{0, 0, width_, height_};
     for (const win::RECT& r : RectsOf(piece)) {
-      const int64_t left = std::max<int64_t>(r.left + px, 0), top = std::max<int64_t>(r.top + py, 0);
-      const int64_t right = std::min<int64_t>(r.right + px, width_);
-      const int64_t bottom = std::min<int64_t>(r.bottom + py, height_);
-      if (left < right && top < bottom)
-        rects_.push_back({win::LONG(left), win::LONG(top), win::LONG(right), win::LONG(bottom)});
+      const geo::Rect cut = geo::Rect::From(r).Offset(px, py).Intersect(bounds);
+      if (!cut.Empty()) rects_.push_back(cut.To<win::RECT>());
     }
   }
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "debugui/debugui.h"
+#include "imagecore/backend.h"
 #include "imagecore/imagecore.h"
 #include "imagecore/stop.h"
 #include "runtime/window.h"
@@ -42,7 +43,7 @@ void OpenDebugWindows() {
     dumpTitle = imageSubSystem.debugTexts[0];
     // Built afresh each time, so the driver's name stands in the title once.
     listTitle = imageSubSystem.debugTexts[1] +
-                (imageSubSystem.driver == DriverDirect2D ? "Direct2D" : "GDI");
+                CurrentBackend().Name();
     statusText = imageSubSystem.debugTexts[2];
   }
 

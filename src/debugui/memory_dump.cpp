@@ -2,31 +2,16 @@
 #include <iterator>
 #include <string>
 
-#include "d2d/d2d.h"
 #include "debugui/debugui.h"
 #include "debugui/selection.h"
+#include "geometry/rect.h"
+#include "imagecore/backend.h"
 #include "imagecore/imagecore.h"
 #include "runtime/window.h"
 
 namespace qv {
 
 int32_t debugShownIndex = 0;
-
-namespace {
-
-void PaintBuffer(const SuperBuffer& buffer, win::HDC paintDC) {
-  if (imageSubSystem.driver == DriverDirect2D) {
-    _D2D_BindDC(imageSubSystem.d2dTarget, paintDC, 0, 0, buffer.width, buffer.height);
-    _D2D_Present(SurfaceTarget(buffer), 0, 0, static_cast<float>(buffer.width),
-                 static_cast<float>(buffer.height), imageSubSystem.d2dTarget, 0, 0);
-    return;
-  }
-  win::HGDIOBJ previous = win::SelectObject(buffer.dc, SurfaceBitmap(buffer));
-  win::BitBlt(paintDC, 0, 0, buffer.width, buffer.height, buffer.dc, 0, 0, win::SRCCOPY);
-  win::SelectObject(buffer.dc, previous);
-}
-
-}  // namespace
 
 win::LRESULT MemoryDumpCallback(win::HWND /*window*/, win::UINT message, win::WPARAM /*wParam*/,
                                 win::LPARAM /*lParam*/) try {
@@ -49,7 +34,8 @@ win::LRESULT MemoryDumpCallback(win::HWND /*window*/, win::UINT message, win::WP
     }
     rt::SetWindowTitle(dump, imageSubSystem.debugTexts[0] + std::to_string(selected));
     if (selected >= 0 && size_t(selected) < imageSubSystem.superBuffers.size()) {
-      PaintBuffer(*std::next(imageSubSystem.superBuffers.begin(), selected), dc);
+      const SuperBuffer& buffer = *std::next(imageSubSystem.superBuffers.begin(), selected);
+      BackendOf(buffer).Present(buffer, geo::Rect{0, 0, buffer.width, buffer.height}, dc);
     }
     debugShownIndex = selected;
   }

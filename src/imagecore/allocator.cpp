@@ -15,7 +15,7 @@
 
 #include "imagecore/imagecore.h"
 #include "imagecore/imagecore_internal.h"
-#include "imagecore/surface.h"
+#include "imagecore/backend.h"
 
 namespace qv {
 
@@ -159,6 +159,7 @@ std::int32_t NextPowerOfTwo(std::int32_t v) {
 }
 
 BufferNode* InsertIntoNode(BufferNode* node, std::int32_t w, std::int32_t h) {
+  QV_REQUIRE_SUPERBUFFER_LOCK();
   if (!node) return nullptr;
   if (!node->free.Admits(w, h)) return nullptr;
   if (node->child1) {
@@ -194,9 +195,9 @@ SuperBuffer* CreateSuperBuffer(std::int32_t width, std::int32_t height) {
   SuperBufferLock lock;
 
   // The surface is made first, so that a failure leaves no half-made buffer in the list.
-  const Surface& surface = SurfaceForDriver(s.driver);
+  const Backend& backend = CurrentBackend();
   SuperBuffer made;
-  if (!surface.Create(made, width, height)) return nullptr;
+  if (!backend.Create(made, width, height)) return nullptr;
 
   SuperBuffer* added = nullptr;
   try {
@@ -204,7 +205,7 @@ SuperBuffer* CreateSuperBuffer(std::int32_t width, std::int32_t height) {
     added->root = AddNode(*added, nullptr, {0, 0, width, height});
   } catch (...) {
     if (added) s.superBuffers.pop_back();
-    surface.Destroy(made);
+    backend.Destroy(made);
     throw;
   }
   SuperBuffer& buffer = *added;
@@ -213,8 +214,10 @@ SuperBuffer* CreateSuperBuffer(std::int32_t width, std::int32_t height) {
   buffer.image = made.image;
   buffer.width = width;
   buffer.height = height;
-  buffer.isDirect2D = s.driver == DriverDirect2D ? 1 : 0;  // SurfaceOf follows it from now on
-  if (s.batchDepth > 0) surface.BeginDraw(buffer);
+  buffer.isDirect2D = made.isDirect2D;
+  buffer.view = made.view;
+  buffer.backend = &backend;  // the buffer keeps it for its life
+  if (s.batchDepth > 0) backend.BeginDraw(buffer);
   return &buffer;
 }
 
@@ -233,7 +236,7 @@ SuperBuffer* GrowSuperBuffer(SuperBuffer* buffer, std::int32_t wantWidth, std::i
   BufferNode* right = AddNode(*buffer, root, {oldWidth, 0, side, side});
 
   buffer->enabled = 0;
-  if (!SurfaceOf(*buffer).Grow(*buffer, side)) {
+  if (!BackendOf(*buffer).Grow(*buffer, side)) {
     buffer->enabled = 1;
     return nullptr;
   }
@@ -251,6 +254,7 @@ SuperBuffer* GrowSuperBuffer(SuperBuffer* buffer, std::int32_t wantWidth, std::i
 // The caller holds SuperBufferLock (imagecore_internal.h), so it is not taken a second time for
 // every image.
 BufferNode* AllocateBufferNode(std::int32_t w, std::int32_t h) {
+  QV_REQUIRE_SUPERBUFFER_LOCK();
   ImageSubSystem& s = imageSubSystem;
   if (w <= 0 || h <= 0) return nullptr;
 
@@ -302,7 +306,7 @@ std::int32_t FreeSuperBuffer(SuperBuffer* buffer) {
   auto it = std::find_if(s.superBuffers.begin(), s.superBuffers.end(),
                          [buffer](const SuperBuffer& b) { return &b == buffer; });
   if (it == s.superBuffers.end()) return 0;
-  SurfaceOf(*buffer).Destroy(*buffer);
+  BackendOf(*buffer).Destroy(*buffer);
   s.superBuffers.erase(it);
   return 1;
 }

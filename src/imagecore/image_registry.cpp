@@ -27,6 +27,10 @@ struct Registry {
   void (*layersChanged)(BufferImage*) = nullptr;
   // Oldest first; their memory stays allocated so that no new record takes their address.
   ImageRecordList retired;
+  // The last two handles found live: the draws of a frame ask about the same few images again and
+  // again. Only a handle leaving `live` can make them stale, and every removal empties them.
+  const void* recent[2] = {nullptr, nullptr};
+  void ForgetRecent() { recent[0] = recent[1] = nullptr; }
 };
 
 Registry& TheRegistry() {
@@ -63,10 +67,18 @@ void DropFromLayerLists(Registry& r, const BufferImage* image) {
 }  // namespace
 
 bool IsLiveImage(const void* handle) {
-  return handle && TheRegistry().live.count(handle) != 0;
+  QV_REQUIRE_SUPERBUFFER_LOCK();
+  if (!handle) return false;
+  Registry& r = TheRegistry();
+  if (handle == r.recent[0] || handle == r.recent[1]) return true;
+  if (r.live.count(handle) == 0) return false;
+  r.recent[1] = r.recent[0];
+  r.recent[0] = handle;
+  return true;
 }
 
 BufferImage& AddImageRecord() {
+  QV_REQUIRE_SUPERBUFFER_LOCK();
   ImageSubSystem& s = imageSubSystem;
   BufferImage& image = s.bufferImages.emplace_back();
   try {
@@ -88,6 +100,7 @@ std::int32_t ReleaseImage(BufferImage* image) {
   BufferImage* cache = image->layerCache;
   const auto element = found->second;
   r.live.erase(found);
+  r.ForgetRecent();
   r.owned.erase(image);
   DropFromLayerLists(r, image);
   Retire(r, element);
@@ -100,6 +113,7 @@ void RetireAllImages() {
   SuperBufferLock lock;
   Registry& r = TheRegistry();
   r.live.clear();
+  r.ForgetRecent();
   r.owned.clear();
   r.layerBases.clear();
   while (!imageSubSystem.bufferImages.empty()) Retire(r, imageSubSystem.bufferImages.begin());
@@ -117,7 +131,10 @@ BufferImage* OwnImage(BufferImage* image) {
   return image;
 }
 
-bool IsOwnedImage(const void* handle) { return handle && TheRegistry().owned.count(handle) != 0; }
+bool IsOwnedImage(const void* handle) {
+  QV_REQUIRE_SUPERBUFFER_LOCK();
+  return handle && TheRegistry().owned.count(handle) != 0;
+}
 
 std::int32_t FreeOwnedImage(BufferImage* image) { return ReleaseImage(image); }
 

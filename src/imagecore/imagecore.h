@@ -24,6 +24,21 @@ class SuperBufferLock {
   SuperBufferLock& operator=(const SuperBufferLock&) = delete;
 };
 
+// True when the calling thread holds SuperBufferMutex, or when the mutex is not made yet (before
+// the first initialisation nothing can share the state).
+inline bool SuperBufferLockHeld() {
+  return !imageSubSystem.mutex.impl || win::CriticalSectionHeldByCaller(&imageSubSystem.mutex);
+}
+
+// At the top of every routine whose contract says its caller holds SuperBufferMutex: aborts with
+// the routine's name when it does not, in builds with lock checks (kernel.h); nothing otherwise.
+#if QV_LOCK_CHECKS
+#define QV_REQUIRE_SUPERBUFFER_LOCK() \
+  (::qv::SuperBufferLockHeld() ? (void)0 : ::win::LockCheckFailed(__func__))
+#else
+#define QV_REQUIRE_SUPERBUFFER_LOCK() ((void)0)
+#endif
+
 // ---------------------------------------------------------------------------------------------
 // [state, driver and batches]
 // 1 = accepted, 0 = refused (Direct2D below OSVersionCode 70, or a value other than 0 and 1); the

@@ -1,13 +1,12 @@
 // BufferImage handles: creation, freeing, clearing and single-pixel reads.
 #include "imagecore/imagecore.h"
 #include "imagecore/imagecore_internal.h"
+#include "imagecore/backend.h"
 #include "imagecore/stop.h"
-#include "imagecore/surface.h"
 #include "user/icons.h"  // DestroyIcon
 
 #include <algorithm>
 
-#include "direct2d/d2d1.h"  // the largest bitmap
 #include "runtime/image.h"    // the largest runtime image
 
 namespace qv {
@@ -43,22 +42,6 @@ BufferImage* CreateBufferImage(std::int32_t width, std::int32_t height) try {
   return nullptr;
 }
 
-namespace {
-
-// Whether a new surface of width x height can be made under the current driver.
-bool SurfaceSizeAllowed(std::int64_t width, std::int64_t height) {
-  if (imageSubSystem.driver == DriverDirect2D) {
-    return width <= std::int64_t{d2d::kMaximumBitmapSize} &&
-           height <= std::int64_t{d2d::kMaximumBitmapSize} &&
-           static_cast<std::uint64_t>(width * height) <= d2d::kMaximumBitmapPixels;
-  }
-  // Under GDI a surface is a 32-bit runtime image.
-  return width <= rt::kMaxImageSide && height <= rt::kMaxImageSide &&
-         static_cast<std::uint64_t>(width * height * 4) <= win::kMaxBitmapBytes;
-}
-
-}  // namespace
-
 bool CanCreateBufferImage(std::int32_t width, std::int32_t height) {
   if (width <= 0 || height <= 0) return false;
   // Larger than any surface of either driver; also keeps NextPowerOfTwo below its wrap.
@@ -69,8 +52,8 @@ bool CanCreateBufferImage(std::int32_t width, std::int32_t height) {
     for (const BufferNode* root = buffer.root; root; root = root->nextRoot)
       if (root->free.Admits(width, height)) return true;
   }
-  return SurfaceSizeAllowed(NextPowerOfTwo(std::max(width, 128)),
-                            NextPowerOfTwo(std::max(height, 128)));
+  return CurrentBackend().SurfaceSizeAllowed(NextPowerOfTwo(std::max(width, 128)),
+                                            NextPowerOfTwo(std::max(height, 128)));
 }
 
 namespace {
@@ -94,6 +77,8 @@ bool NeedsBufferOfItsOwn(std::int32_t width, std::int32_t height) {
 BufferImage* CreateBufferImageAlone(std::int32_t width, std::int32_t height) {
   // Its buffer must never grow (growth replaces the surface): 1024 or more on a side.
   if (width <= 0 || height <= 0 || std::max(width, height) <= 512) return nullptr;
+  // Only memory the backend hands out can be decoded into.
+  if (!CurrentBackend().HoldsPixelView()) return nullptr;
   SuperBufferLock lock;
   if (!NeedsBufferOfItsOwn(width, height)) return nullptr;
   const std::size_t buffers = imageSubSystem.superBuffers.size();
@@ -121,13 +106,10 @@ bool BufferImageMemory(BufferImage* image, std::uint8_t*& top, std::intptr_t& ro
   ImageCall call(image);
   if (!call || !image->node || !image->node->buffer) return false;
   const SuperBuffer& buffer = *image->node->buffer;
-  rt::ImagePixels px;
-  if (buffer.isDirect2D || !buffer.image || !rt::GetImagePixels(buffer.image, px) || px.depth != 32)
-    return false;
+  if (!BackendOf(buffer).HoldsPixelView() || !buffer.view.top) return false;
   const win::RECT& r = image->node->rect;
-  const std::int32_t stored = px.bottomUp ? px.height - 1 - r.top : r.top;
-  top = px.bits + std::intptr_t{stored} * px.pitch + std::intptr_t{r.left} * 4;
-  rowStep = px.bottomUp ? -std::intptr_t{px.pitch} : std::intptr_t{px.pitch};
+  top = buffer.view.RowBytes(r.top) + std::intptr_t{r.left} * 4;
+  rowStep = buffer.view.rowStep;
   return true;
 }
 
@@ -149,7 +131,7 @@ std::int32_t ClearBufferImage(BufferImage* image) try {
   ImageCall call(image);
   if (!call || !image->node) return 0;
   const BufferNode& node = *image->node;
-  SurfaceOf(*node.buffer).Clear(*node.buffer, geo::Rect::From(node.rect));
+  BackendOf(*node.buffer).Clear(*node.buffer, geo::Rect::From(node.rect));
   return 0;
 } catch (...) {
   return 0;
@@ -159,7 +141,7 @@ std::uint32_t GetBufferImagePixel(BufferImage* image, std::int32_t x, std::int32
   ImageCall call(image);
   if (!call || x < 0 || y < 0 || x >= image->width || y >= image->height || !image->node) return 0;
   const BufferNode& node = *image->node;
-  return SurfaceOf(*node.buffer).ReadPixel(*node.buffer, node.rect.left + x, node.rect.top + y);
+  return BackendOf(*node.buffer).ReadPixel(*node.buffer, node.rect.left + x, node.rect.top + y);
 } catch (...) {
   return 0;
 }

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "d2d/d2d.h"        // _D2D_Release
+#include "d2dmodule/d2d.h"        // _D2D_Release
 #include "imagecore/imagecore.h"  // SuperBufferLock
 
 namespace qv {

@@ -16,10 +16,11 @@
 
 #include <quorvane/quorvane.h>  // the public operations, flags and records
 
-#include "d2d/d2d.h"        // D2DRef
+#include "d2dmodule/d2d.h"  // D2DRef
 #include "gdi/gdi.h"        // HDC, HBITMAP, HRGN, RECT, GdiAlphaBlendProc
 #include "runtime/image.h"  // rt::ImageHandle
 #include "kernel/kernel.h"   // CRITICAL_SECTION, HMODULE
+#include "pixels/surface.h"  // pixels::Surface
 #include "imagecore/record_pool.h"
 #include "imagecore/stable_store.h"
 
@@ -37,6 +38,7 @@ struct SuperBuffer;
 struct BufferNode;
 struct BufferImage;
 struct BorderImage;  // border/border.h
+class Backend;      // imagecore/backend.h
 
 // ---------------------------------------------------------------------------------------------
 // Mask and region objects: elements of ImageSubSystem::masks; the handle is the element's address.
@@ -93,7 +95,8 @@ struct BufferNode {
 
 // A shared surface holding the pixels of many images (an element of ImageSubSystem::superBuffers).
 struct SuperBuffer {
-  win::HDC dc = nullptr;  // DriverGDI: memory DC; `surface` stays selected into it for the buffer's life
+  // DriverGDI: memory DC; `surface` is selected into it only for the length of one operation.
+  win::HDC dc = nullptr;
   // DriverGDI: the HBITMAP of `image`; DriverDirect2D: a bitmap render target (D2DRef).
   // Read it through SurfaceBitmap / SurfaceTarget.
   std::uintptr_t surface = 0;
@@ -103,9 +106,13 @@ struct SuperBuffer {
   float percentUsed = 0.0f;  // 100 / (width * height) * usedArea
   float usedArea = 0.0f;     // every allocation ever made here; freeing does not lower it
   std::uint8_t enabled = 0;  // 0: the allocator skips this buffer
-  std::uint8_t isDirect2D = 0;
+  std::uint8_t isDirect2D = 0;  // filled by the backend that makes the surface
   StableStore<BufferNode> nodes;  // owns every node of every tree of this buffer
   BufferNode* root = nullptr;   // newest root; older roots follow through nextRoot
+  const Backend* backend = nullptr;  // the backend that made the surface; set for the buffer's life
+  // DriverGDI: the DIB section's pixel memory, learnt when the surface is made or grown, so that a
+  // blend reaches the kernel without looking the DCs up again. Empty under Direct2D.
+  pixels::Surface view;
 };
 
 inline win::HBITMAP SurfaceBitmap(const SuperBuffer& buffer) {

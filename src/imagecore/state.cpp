@@ -1,26 +1,40 @@
 // The global state, driver choice, initialisation, drawing batches and start-up.
+#include <atomic>
+#include <thread>
+
+#include "imagecore/backend.h"
 #include "imagecore/imagecore.h"
 #include "imagecore/imagecore_internal.h"
 #include "imagecore/mask_registry.h"
 #include "imagecore/stop.h"
-#include "imagecore/surface.h"
 
 namespace qv {
 
 ImageSubSystem imageSubSystem;
 
+namespace {
+
+#if QV_LOCK_CHECKS
+// batchDepth is a plain counter that only the drawing thread changes: while a batch is open, the
+// thread that opened it is the only one that may open or close batches.
+std::atomic<std::thread::id> batchThread{};
+
+void CheckBatchThread() {
+  if (imageSubSystem.batchDepth > 0 && batchThread.load() != std::this_thread::get_id()) {
+    win::LockCheckFailed("batchDepth, changed by a thread other than the one that opened the batch");
+  }
+}
+#else
+void CheckBatchThread() {}
+#endif
+
+}  // namespace
+
 std::int32_t SetRenderingDriver(std::int32_t driver) {
-  ImageSubSystem& s = imageSubSystem;
-  if (driver == DriverDirect2D) {
-    if (win::OSVersionCode() < kDirect2DMinVersionCode) return 0;
-    s.driver = DriverDirect2D;
-    return 1;
-  }
-  if (driver == DriverGDI) {
-    s.driver = DriverGDI;
-    return 1;
-  }
-  return 0;
+  const Backend* backend = BackendFor(driver);
+  if (!backend || !backend->Offered()) return 0;
+  imageSubSystem.driver = backend->Driver();
+  return 1;
 }
 
 std::int32_t GetRenderingDriver() { return imageSubSystem.driver; }
@@ -42,7 +56,8 @@ std::int32_t InitImageSubSystem() try {
   while (!s.superBuffers.empty()) FreeSuperBuffer(&s.superBuffers.front());
 
   if (s.driver == DriverNone) {
-    s.driver = win::OSVersionCode() >= kDirect2DMinVersionCode ? DriverDirect2D : DriverGDI;
+    // The automatic choice: Direct2D where the system offers it.
+    s.driver = BackendFor(DriverDirect2D)->Offered() ? DriverDirect2D : DriverGDI;
   }
   s.debugTexts = {"SuperBuffer Memory Dump: Index ", "SuperBuffer List: Rendering Driver = ",
                   "Status: "};
@@ -57,10 +72,14 @@ std::int32_t InitImageSubSystem() try {
 
 std::int32_t BeginBufferDraw() try {
   ImageSubSystem& s = imageSubSystem;
+  CheckBatchThread();
   s.batchDepth += 1;
+#if QV_LOCK_CHECKS
+  if (s.batchDepth == 1) batchThread.store(std::this_thread::get_id());
+#endif
   if (s.batchDepth == 1) {
     SuperBufferLock lock;
-    for (SuperBuffer& buffer : s.superBuffers) SurfaceOf(buffer).BeginDraw(buffer);
+    for (SuperBuffer& buffer : s.superBuffers) BackendOf(buffer).BeginDraw(buffer);
   }
   return 0;
 } catch (...) {
@@ -70,9 +89,10 @@ std::int32_t BeginBufferDraw() try {
 std::int32_t EndBufferDraw() try {
   ImageSubSystem& s = imageSubSystem;
   if (s.batchDepth <= 0) return 0;
+  CheckBatchThread();
   if (s.batchDepth == 1) {
     SuperBufferLock lock;
-    for (SuperBuffer& buffer : s.superBuffers) SurfaceOf(buffer).EndDraw(buffer);
+    for (SuperBuffer& buffer : s.superBuffers) BackendOf(buffer).EndDraw(buffer);
   }
   s.batchDepth -= 1;
   return 0;
@@ -89,28 +109,7 @@ std::int32_t LowWord(std::int32_t value) {
 }
 
 void StartImageBackEnds() try {
-  ImageSubSystem& s = imageSubSystem;
-
-  win::HMODULE previous = s.gdi32;
-  s.gdi32 = win::LoadLibraryA("Gdi32.dll");
-  if (previous) win::FreeLibrary(previous);
-  if (s.gdi32) {
-    // Through void (*)(), the one function type that converts to any other without a warning.
-    s.gdiAlphaBlend = reinterpret_cast<win::GdiAlphaBlendProc>(
-        reinterpret_cast<void (*)()>(win::GetProcAddress(s.gdi32, "GdiAlphaBlend")));
-  } else {
-    s.gdiAlphaBlend = nullptr;
-    win::MessageBoxA(nullptr, "Can't open Gdi32.dll", "Error!", win::MB_ICONERROR);
-  }
-
-  if (win::OSVersionCode() >= kDirect2DMinVersionCode) {
-    // The backend is started once per process; the DC target outlives re-initialisations.
-    if (!direct2DStarted) {
-      _D2D_Start();
-      direct2DStarted = true;
-    }
-    if (!s.d2dTarget) s.d2dTarget = _D2D_CreateRenderTarget(1, 0, 0, 0, 0, nullptr);
-  }
+  for (const Backend* backend : AllBackends()) backend->Start();
 } catch (...) {
 }
 

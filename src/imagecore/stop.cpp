@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "d2d/backend_state.h"
+#include "imagecore/backend.h"
 #include "imagecore/imagecore.h"
 #include "imagecore/imagecore_internal.h"
 #include "imagecore/mask_registry.h"
@@ -46,8 +46,6 @@ void RunHooks(bool beforeLock) {
 
 }  // namespace
 
-bool direct2DStarted = false;
-
 bool ImageSubSystemRunning() { return running.load(std::memory_order_acquire); }
 
 void MarkImageSubSystemRunning() { running.store(true, std::memory_order_release); }
@@ -76,13 +74,7 @@ std::int32_t StopImageSubSystem() {
 
     if (s.fillScratch) rt::FreeImage(s.fillScratch);
     s.fillScratch = 0;
-    if (s.d2dTarget) _D2D_Release(s.d2dTarget);
-    s.d2dTarget = 0;
-    if (direct2DStarted) ResetD2DStateForTests();
-    direct2DStarted = false;
-    if (s.gdi32) win::FreeLibrary(s.gdi32);
-    s.gdi32 = nullptr;
-    s.gdiAlphaBlend = nullptr;
+    for (const Backend* backend : AllBackends()) backend->Stop();
     s.batchDepth = 0;
     s.driver = DriverGDI;  // the zeroed state of a fresh process
     s.debugSelectedIndex = 0;

@@ -16,8 +16,4 @@ void MarkImageSubSystemRunning();
 // run with it held, after every image is gone. Adding the same hook twice adds it once.
 void AddStopHook(void (*hook)(), bool beforeLock);
 
-// Whether the Direct2D backend was started in this process (StartImageBackEnds starts it once;
-// a stop releases it so that the next start makes it again).
-extern bool direct2DStarted;
-
 }  // namespace qv

@@ -6,18 +6,12 @@
 #include "import/bitmap_source.h"
 #include "import/import.h"
 #include "import/import_internal.h"
+#include "pixels/surface.h"
 #include "user/icons.h"
 
 namespace qv {
 
 namespace {
-
-// Writes image row y of a 32-bit runtime image; nullptr for a row outside it.
-uint8_t* StoredRow(const rt::ImagePixels& px, int32_t y) {
-  if (y < 0 || y >= px.height) return nullptr;
-  const int32_t stored = px.bottomUp ? px.height - 1 - y : y;
-  return px.bits + size_t(stored) * size_t(px.pitch);
-}
 
 // Detaches the bitmap of a filled runtime image and frees the image.
 win::HBITMAP DetachAndFree(rt::ImageHandle image) {
@@ -40,10 +34,11 @@ win::HBITMAP ConvertIcon(const win::IconPixels& icon, bool premultiply) {
     rt::FreeImage(image);
     return nullptr;
   }
+  const pixels::Surface image32 = pixels::RowsAt(px.bits, px.pitch, px.width, px.height, px.bottomUp);
   for (int32_t y = 0; y < icon.height; ++y) {
     const uint8_t* in = icon.bgra.data() + size_t(y) * size_t(icon.width) * 4;
     const uint8_t* mask = icon.mask.data() + size_t(y) * size_t(icon.width);
-    uint8_t* out = StoredRow(px, y);
+    uint8_t* out = image32.RowBytes(y);
     for (int32_t i = 0; i < icon.width; ++i, in += 4, out += 4) {
       uint32_t b = in[0], g = in[1], r = in[2], a = in[3];
       // The mask decides only for a colour image without any alpha of its own.
@@ -76,9 +71,10 @@ win::HBITMAP ConvertTo32BitBitmap(win::HANDLE handle, bool premultiply) {
     return nullptr;
   }
   const int32_t step = src.bitsPerPixel / 8;
+  const pixels::Surface image32 = pixels::RowsAt(px.bits, px.pitch, px.width, px.height, px.bottomUp);
   for (int32_t j = 0; j < src.height; ++j) {
     const uint8_t* in = src.Row(j);
-    uint8_t* out = StoredRow(px, src.height - 1 - j);
+    uint8_t* out = image32.RowBytes(src.height - 1 - j);
     for (int32_t i = 0; i < src.width; ++i, in += step, out += 4) {
       uint32_t b = in[0], g = in[1], r = in[2];
       const uint32_t a = detail::SourceAlpha(src, in, i, j);

@@ -1,7 +1,7 @@
 // Copying a bitmap, or the bitmap selected into a device context, into an image's node.
 #include "geometry/rect.h"
 #include "imagecore/imagecore.h"
-#include "imagecore/surface.h"
+#include "imagecore/backend.h"
 #include "import/import.h"
 #include "import/import_internal.h"
 
@@ -20,10 +20,11 @@ bool BitmapSize(win::HBITMAP bitmap, int32_t& width, int32_t& height) {
 // Copies from (0, 0) of the bitmap (selected into `sourceDC` when one is given) into the
 // image's node. With SuperBufferLock held.
 BufferNode* CopyIntoNode(win::HDC sourceDC, win::HBITMAP bitmap, BufferImage* image) {
+  QV_REQUIRE_SUPERBUFFER_LOCK();
   BufferNode* node = image->node;
   if (!node || !node->buffer) return nullptr;
   const SuperBuffer& buffer = *node->buffer;
-  return SurfaceOf(buffer).CopyIn(buffer, geo::Rect::From(node->rect), sourceDC, bitmap) ? node : nullptr;
+  return BackendOf(buffer).CopyIn(buffer, geo::Rect::From(node->rect), sourceDC, bitmap) ? node : nullptr;
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include "geometry/rect.h"
 #include "imagecore/imagecore.h"
 #include "imagecore/layer_target.h"
-#include "imagecore/surface.h"
+#include "imagecore/backend.h"
 #include "import/import.h"
 
 namespace qv {
@@ -20,7 +20,7 @@ geo::Rect ClipToNode(const BufferNode& node, int64_t left, int64_t top, int64_t 
 // With SuperBufferLock held.
 void FillArea(const BufferNode& node, const geo::Rect& area, uint32_t colour) {
   if (area.Empty()) return;
-  SurfaceOf(*node.buffer).Fill(*node.buffer, area, colour);
+  BackendOf(*node.buffer).Fill(*node.buffer, area, colour);
 }
 
 void FillImage(BufferImage* image, int32_t x, int32_t y, int32_t width, int32_t height,

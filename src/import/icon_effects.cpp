@@ -5,6 +5,7 @@
 
 #include "import/bitmap_source.h"
 #include "import/icon_pixel.h"
+#include "pixels/surface.h"
 #include "runtime/image.h"
 #include "user/icons.h"
 
@@ -26,10 +27,10 @@ win::HANDLE RenderRecoloured(win::HANDLE source, float opacity, int32_t flags, C
   }
   const int32_t step_bytes = src.bitsPerPixel / 8;
   const uint8_t flatAlpha = uint8_t(detail::RoundToByte(opacity));
+  const pixels::Surface image32 = pixels::RowsAt(px.bits, px.pitch, px.width, px.height, px.bottomUp);
   for (int32_t j = 0; j < src.height; ++j) {
     const uint8_t* in = src.Row(j);
-    const int32_t y = src.height - 1 - j;
-    uint8_t* out = px.bits + size_t(px.bottomUp ? px.height - 1 - y : y) * size_t(px.pitch);
+    uint8_t* out = image32.RowBytes(src.height - 1 - j);
     for (int32_t i = 0; i < src.width; ++i, in += step_bytes, out += 4) {
       uint8_t alpha = flatAlpha;
       if (src.bitsPerPixel == 32) {

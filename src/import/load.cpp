@@ -137,9 +137,9 @@ class BitmapSink final : public rt::PictureSink {
   rt::ImagePixels pixels_;
 };
 
-// A large picture at its own size under GDI goes straight into its image, when the image gets a
-// SuperBuffer of its own (nobody else's pixels are there, and a failed decode takes the buffer
-// back with the image).
+// A large picture at its own size goes straight into its image when the backend's buffers are
+// plain memory (GDI) and the image gets a SuperBuffer of its own (nobody else's pixels are there,
+// and a failed decode takes the buffer back with the image).
 class ImageSink final : public rt::PictureSink {
  public:
   explicit ImageSink(bool premultiply) : premultiply_(premultiply) {}
@@ -148,8 +148,6 @@ class ImageSink final : public rt::PictureSink {
   }
 
   bool Start(int32_t width, int32_t height, bool hasAlpha) override {
-    // Only GDI buffers are memory the subsystem can write.
-    if (GetRenderingDriver() != DriverGDI) return false;
     // Called from within the decoders' C code, which no exception may cross.
     try {
       // Held until the image is handed out or discarded: its buffer's pixels are written row by

@@ -17,7 +17,7 @@
 #include "gdi/dib.h"
 #include "imagecore/imagecore.h"
 #include "imagecore/stop.h"
-#include "imagecore/surface.h"
+#include "imagecore/backend.h"
 #include "import/import.h"
 #include "import/import_internal.h"
 #include "runtime/picture_file.h"
@@ -229,7 +229,7 @@ std::int32_t SaveSuperBuffer(std::int32_t index, const std::string& fileName) tr
     height = buffer->height;
     straight = PixelMemory(width, height);
     if (!straight) return 0;
-    win::HBITMAP bitmap = SurfaceOf(*buffer).ReadBitmap(*buffer, geo::Rect(0, 0, width, height));
+    win::HBITMAP bitmap = BackendOf(*buffer).ReadBitmap(*buffer, geo::Rect(0, 0, width, height));
     if (!ReadTopDown(bitmap, width, height, straight.get())) return 0;
   }
   for (std::int32_t y = 0; y < height; ++y)

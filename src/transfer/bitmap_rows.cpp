@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gdi/dib.h"
+#include "pixels/surface.h"
 #include "transfer/transfer.h"
 
 namespace qv {
@@ -34,17 +35,6 @@ bool ReadBitmapRows(win::HBITMAP bitmap, int32_t bitsPerPixel, int32_t width, in
 
 }  // namespace detail
 
-namespace {
-
-// Writes image row y of a 32-bit runtime image; nullptr for a row outside it.
-uint8_t* StoredRow(const rt::ImagePixels& px, int32_t y) {
-  if (y < 0 || y >= px.height) return nullptr;
-  const int32_t stored = px.bottomUp ? px.height - 1 - y : y;
-  return px.bits + size_t(stored) * size_t(px.pitch);
-}
-
-}  // namespace
-
 rt::ImageHandle BitmapToAlphaMask(win::HBITMAP bitmap) try {
   win::BITMAP bm{};
   if (!bitmap || !win::GetObjectA(bitmap, sizeof(bm), &bm)) return 0;
@@ -60,9 +50,10 @@ rt::ImageHandle BitmapToAlphaMask(win::HBITMAP bitmap) try {
     return 0;
   }
   const size_t rowBytes = size_t(bm.bmWidth) * 4;
+  const ::pixels::Surface mask = ::pixels::RowsAt(px.bits, px.pitch, px.width, px.height, px.bottomUp);
   for (int32_t j = 0; j < bm.bmHeight; ++j) {
     const uint8_t* in = pixels.data() + size_t(j) * rowBytes;
-    uint8_t* out = StoredRow(px, bm.bmHeight - 1 - j);
+    uint8_t* out = mask.RowBytes(bm.bmHeight - 1 - j);
     std::memset(out, 0, rowBytes);
     for (int32_t i = 0; i < bm.bmWidth; ++i) out[i * 4 + 3] = in[i * 4 + 3];
   }

@@ -11,7 +11,7 @@
 #include "imagecore/mask_registry.h"
 #include "imagecore/imagecore_internal.h"
 #include "imagecore/layer_target.h"
-#include "imagecore/surface.h"
+#include "imagecore/backend.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_internal.h"
 
@@ -23,7 +23,7 @@ using geo::Rect;
 
 // Nearest integer, halves to even; bounded far outside any surface so that the sums and
 // differences of the clipping below stay exact in 64 bits.
-std::int64_t RoundEven(float v) {
+std::int64_t RoundCoordinate(float v) {
   constexpr std::int64_t kLimit = std::int64_t{1} << 40;
   return geo::RoundClamped(v, -kLimit, kLimit);
 }
@@ -56,14 +56,14 @@ void CopyNodePixels(BufferNode* from, BufferNode* to) {
   const SuperBuffer& a = *from->buffer;
   const SuperBuffer& b = *to->buffer;
   const Rect area = Rect::FromSize(from->rect.left, from->rect.top, NodeWidth(to), NodeHeight(to));
-  SurfaceOf(b).Copy(a, area, b, to->rect.left, to->rect.top);
+  BackendOf(b).Copy(a, area, b, to->rect.left, to->rect.top);
 }
 
 BufferNode* RelocateSharedSource(BufferImage* source, BufferNode* destinationNode) {
   BufferNode* src = source->node;
   if (!src || !destinationNode) return src;
   SuperBuffer* shared = src->buffer;
-  if (!shared->isDirect2D || shared != destinationNode->buffer) return src;
+  if (shared != destinationNode->buffer || !BackendOf(*shared).RelocatesSharedSource()) return src;
 
   SuperBufferLock lock;
   shared->enabled = 0;
@@ -105,7 +105,7 @@ std::int32_t DrawBufferImage(BufferImage* source, std::int32_t sourceX, std::int
   if (cw <= 0 || ch <= 0) return 0;
 
   const SuperBuffer& db = *nodes.dst->buffer;
-  SurfaceOf(db).Copy(*nodes.src->buffer, Rect::FromSize(s.left, s.top, cw, ch), db, t.left, t.top);
+  BackendOf(db).Copy(*nodes.src->buffer, Rect::FromSize(s.left, s.top, cw, ch), db, t.left, t.top);
   return 0;
 } catch (...) {
   return 0;
@@ -113,56 +113,105 @@ std::int32_t DrawBufferImage(BufferImage* source, std::int32_t sourceX, std::int
 
 namespace {
 
-// Runs inside the caller's ImageCall, which holds SuperBufferMutex: no second hold is taken.
-std::int32_t DrawStretched(BufferImage* source, float sourceX, float sourceY, float sourceWidth,
-                           float sourceHeight, BufferImage* destination, float destX, float destY,
-                           float destWidth, float destHeight, std::int32_t alpha) {
+bool Small(std::int64_t v) { return v > -detail::kExactLimit && v < detail::kExactLimit; }
+
+}  // namespace
+
+namespace detail {
+
+// With equal sizes every proportion of the scaled form is 1, and for values within kExactLimit
+// each of its float steps is exact or rounds back to the integer (quotient and product errors stay
+// far below half a pixel).
+bool ClipUnscaled(const Rect& src, const Rect& dst, std::int64_t sx, std::int64_t sy, std::int64_t w,
+                  std::int64_t h, std::int64_t dx, std::int64_t dy, StretchClip& out) {
+  Rect r = Rect::FromSize(src.left + sx, src.top + sy, w, h);
+  if (dx < 0) r.left -= dx;
+  if (dy < 0) r.top -= dy;
+  if (const std::int64_t e = dst.left + dx + w; dst.right < e) r.right -= e - dst.right;
+  if (const std::int64_t e = dst.top + dy + h; dst.bottom < e) r.bottom -= e - dst.bottom;
+  out.s = r.Intersect(src);
+  out.t = Rect::FromSize(dst.left + dx, dst.top + dy, w, h).Intersect(dst);
+  return !out.s.Empty() && !out.t.Empty();
+}
+
+// The scaled form, all arithmetic in float32 (round: nearest, halves to even).
+bool ClipScaled(const Rect& src, const Rect& dst, float sourceX, float sourceY, float sourceWidth,
+                float sourceHeight, float destX, float destY, float destWidth, float destHeight,
+                StretchClip& out) {
+  Rect r;
+  r.left = RoundCoordinate(float(src.left) + sourceX);
+  r.top = RoundCoordinate(float(src.top) + sourceY);
+  r.right = RoundCoordinate(float(r.left) + sourceWidth);
+  r.bottom = RoundCoordinate(float(r.top) + sourceHeight);
+  if (destX < 0) r.left = RoundCoordinate(float(r.left) - sourceWidth * (destX / destWidth));
+  if (destY < 0) r.top = RoundCoordinate(float(r.top) - sourceHeight * (destY / destHeight));
+  float e = float(dst.left) + destX + destWidth;
+  if (float(dst.right) < e) {
+    r.right = RoundCoordinate(float(r.right) - sourceWidth * ((e - float(dst.right)) / destWidth));
+  }
+  e = float(dst.top) + destY + destHeight;
+  if (float(dst.bottom) < e) {
+    r.bottom = RoundCoordinate(float(r.bottom) - sourceHeight * ((e - float(dst.bottom)) / destHeight));
+  }
+  out.s = r.Intersect(src);
+
+  Rect d;
+  d.left = RoundCoordinate(float(dst.left) + destX);
+  d.top = RoundCoordinate(float(dst.top) + destY);
+  d.right = RoundCoordinate(float(d.left) + destWidth);
+  d.bottom = RoundCoordinate(float(d.top) + destHeight);
+  out.t = d.Intersect(dst);
+  return !out.s.Empty() && !out.t.Empty();
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::StretchClip;
+
+// Runs inside the caller's ImageCall, which holds SuperBufferMutex: no second hold is taken. The
+// coordinates are the public operation's; they count as float32 values.
+std::int32_t DrawStretched(BufferImage* source, std::int32_t sourceX, std::int32_t sourceY,
+                           std::int32_t sourceWidth, std::int32_t sourceHeight, BufferImage* destination,
+                           std::int32_t destX, std::int32_t destY, std::int32_t destWidth,
+                           std::int32_t destHeight, std::int32_t alpha) {
+  QV_REQUIRE_SUPERBUFFER_LOCK();
   const DrawNodes nodes = ResolveNodes(source, destination);
   if (!nodes.src || !nodes.dst) return 0;
   const Rect src = Rect::From(nodes.src->rect);
   const Rect dst = Rect::From(nodes.dst->rect);
 
-  if (sourceWidth < 0) sourceWidth = float(src.Width());
-  if (destWidth < 0) destWidth = float(src.Width());
-  if (sourceHeight < 0) sourceHeight = float(src.Height());
-  if (destHeight < 0) destHeight = float(src.Height());
+  // Defaults from src's size, which an int32 holds exactly, as a float32 holds it below 2^24.
+  if (sourceWidth < 0) sourceWidth = std::int32_t(src.Width());
+  if (destWidth < 0) destWidth = std::int32_t(src.Width());
+  if (sourceHeight < 0) sourceHeight = std::int32_t(src.Height());
+  if (destHeight < 0) destHeight = std::int32_t(src.Height());
   // A zero-sized destination covers no pixel; stop before the proportions divide by it.
   if (destWidth == 0 || destHeight == 0) return 0;
 
-  Rect r;
-  r.left = RoundEven(float(src.left) + sourceX);
-  r.top = RoundEven(float(src.top) + sourceY);
-  r.right = RoundEven(float(r.left) + sourceWidth);
-  r.bottom = RoundEven(float(r.top) + sourceHeight);
-  if (destX < 0) r.left = RoundEven(float(r.left) - sourceWidth * (destX / destWidth));
-  if (destY < 0) r.top = RoundEven(float(r.top) - sourceHeight * (destY / destHeight));
-  float e = float(dst.left) + destX + destWidth;
-  if (float(dst.right) < e) {
-    r.right = RoundEven(float(r.right) - sourceWidth * ((e - float(dst.right)) / destWidth));
-  }
-  e = float(dst.top) + destY + destHeight;
-  if (float(dst.bottom) < e) {
-    r.bottom = RoundEven(float(r.bottom) - sourceHeight * ((e - float(dst.bottom)) / destHeight));
-  }
-  const Rect s = r.Intersect(src);
-
-  Rect d;
-  d.left = RoundEven(float(dst.left) + destX);
-  d.top = RoundEven(float(dst.top) + destY);
-  d.right = RoundEven(float(d.left) + destWidth);
-  d.bottom = RoundEven(float(d.top) + destHeight);
-  const Rect t = d.Intersect(dst);
-  if (s.Empty() || t.Empty()) return 0;
+  StretchClip clip;
+  const bool unscaled = sourceWidth == destWidth && sourceHeight == destHeight && Small(sourceX) &&
+                        Small(sourceY) && Small(sourceWidth) && Small(sourceHeight) && Small(destX) &&
+                        Small(destY) && Small(src.left) && Small(src.top) && Small(dst.right) &&
+                        Small(dst.bottom) && Small(src.right) && Small(src.bottom);
+  const bool covers =
+      unscaled ? detail::ClipUnscaled(src, dst, sourceX, sourceY, sourceWidth, sourceHeight, destX, destY, clip)
+               : detail::ClipScaled(src, dst, float(sourceX), float(sourceY), float(sourceWidth), float(sourceHeight),
+                            float(destX), float(destY), float(destWidth), float(destHeight), clip);
+  if (!covers) return 0;
+  const Rect& s = clip.s;
+  const Rect& t = clip.t;
 
   const std::uint8_t a = static_cast<std::uint8_t>(alpha & 0xFF);
   const SuperBuffer& sb = *nodes.src->buffer;
   const SuperBuffer& db = *nodes.dst->buffer;
-  const Surface& surface = SurfaceOf(db);
+  const Backend& backend = BackendOf(db);
   // A mask that is no longer live (or a region in its place) is no mask.
   if (const MaskObject* mask = LiveMaskObject(destination->mask, MaskKind::Opacity)) {
-    surface.MaskFill(sb, s, db, t, dst, *mask, a);
+    backend.MaskFill(sb, s, db, t, dst, *mask, a);
   } else {
-    surface.Blend(sb, s, db, t, a);
+    backend.Blend(sb, s, db, t, a);
   }
   return 0;
 }
@@ -185,9 +234,8 @@ std::int32_t DrawBufferImageStretched(BufferImage* source, std::int32_t sourceX,
     destination = LayerDrawTarget(destination, destX, destY, destWidth, destHeight);
     if (!destination) return 1;
   }
-  DrawStretched(source, float(sourceX), float(sourceY), float(sourceWidth), float(sourceHeight),
-                destination, float(destX), float(destY), float(destWidth), float(destHeight),
-                alpha);
+  DrawStretched(source, sourceX, sourceY, sourceWidth, sourceHeight, destination, destX, destY, destWidth,
+                destHeight, alpha);
   return 0;
 } catch (...) {
   return 0;

@@ -1,8 +1,8 @@
 // Handing images out of the subsystem: bitmaps, device contexts, runtime images, opacity masks.
 #include "geometry/rect.h"
 #include "imagecore/imagecore.h"
+#include "imagecore/backend.h"
 #include "imagecore/mask_registry.h"
-#include "imagecore/surface.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_internal.h"
 
@@ -10,22 +10,22 @@ namespace qv {
 
 namespace {
 
-// The image's pixels: its node's rectangle of its buffer, with the buffer's surface.
+// The image's pixels: its node's rectangle of its buffer, with the buffer's backend.
 struct NodeArea {
   const SuperBuffer& buffer;
   geo::Rect area;
-  const Surface& surface;
+  const Backend& backend;
 };
 
 NodeArea AreaOf(const BufferImage& image) {
   const BufferNode& n = *image.node;
-  return {*n.buffer, geo::Rect::From(n.rect), SurfaceOf(*n.buffer)};
+  return {*n.buffer, geo::Rect::From(n.rect), BackendOf(*n.buffer)};
 }
 
 // With the lock held.
 void PresentOnDC(const BufferImage& image, win::HDC dc) {
   const NodeArea a = AreaOf(image);
-  a.surface.Present(a.buffer, a.area, dc);
+  a.backend.Present(a.buffer, a.area, dc);
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ win::HBITMAP BufferImageToBitmap(BufferImage* image) try {
   ImageCall call(image);
   if (!call || !image->node) return nullptr;
   const NodeArea a = AreaOf(*image);
-  return a.surface.ReadBitmap(a.buffer, a.area);
+  return a.backend.ReadBitmap(a.buffer, a.area);
 } catch (...) {
   return nullptr;
 }
@@ -74,7 +74,7 @@ MaskObject* CreateBufferImageMask(BufferImage* image) try {
   {
     SuperBufferLock lock;
     const NodeArea a = AreaOf(*image);
-    if (!a.surface.MakeMask(a.buffer, a.area, mask, &BitmapToAlphaMask)) return nullptr;
+    if (!a.backend.MakeMask(a.buffer, a.area, mask, &BitmapToAlphaMask)) return nullptr;
   }
   if (!mask.image && !mask.target) return nullptr;
   return AdoptMaskObject(mask);

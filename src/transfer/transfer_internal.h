@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gdi/gdi.h"
+#include "geometry/rect.h"
 #include "transfer/transfer.h"
 
 namespace qv {
@@ -24,6 +25,19 @@ BufferNode* RelocateSharedSource(BufferImage* source, BufferNode* destinationNod
 rt::ImageHandle BitmapToAlphaMask(win::HBITMAP bitmap);
 
 namespace detail {
+
+// The source and destination clips of a stretched draw (buffer pixels) from the nodes' rectangles
+// and the public coordinates (sizes already defaulted, destination sizes not 0). ClipScaled is the
+// float32 form; ClipUnscaled the integer form for equal sizes, which gives the same rectangles
+// while every value lies within kExactLimit. Both: false when either clip is empty.
+struct StretchClip {
+  geo::Rect s, t;
+};
+constexpr std::int64_t kExactLimit = std::int64_t{1} << 18;
+bool ClipUnscaled(const geo::Rect& src, const geo::Rect& dst, std::int64_t sx, std::int64_t sy, std::int64_t w,
+                  std::int64_t h, std::int64_t dx, std::int64_t dy, StretchClip& out);
+bool ClipScaled(const geo::Rect& src, const geo::Rect& dst, float sourceX, float sourceY, float sourceWidth,
+                float sourceHeight, float destX, float destY, float destWidth, float destHeight, StretchClip& out);
 
 // Bytes per row of a DIB, padded to 4.
 inline int32_t PaddedStride(int32_t width, int32_t bitsPerPixel) {

@@ -122,6 +122,7 @@ TEST_P(Batches, OnlyTheOutermostPairReachesTheSurfaces) {
   BeginBufferDraw();
   EXPECT_EQ(imageSubSystem.batchDepth, 2);
   if (IsDirect2D()) {
+    SuperBufferLock lock;
     for (SuperBuffer& b : imageSubSystem.superBuffers) {
       EXPECT_EQ(_D2D_EndDraw(SurfaceTarget(b)), 0) << "one BeginDraw per surface";
       _D2D_BeginDraw(SurfaceTarget(b));
@@ -134,6 +135,7 @@ TEST_P(Batches, OnlyTheOutermostPairReachesTheSurfaces) {
   ASSERT_NE(late, nullptr);
   ASSERT_EQ(imageSubSystem.superBuffers.size(), 3u);
   if (IsDirect2D()) {
+    SuperBufferLock lock;
     for (SuperBuffer& b : imageSubSystem.superBuffers) {
       EXPECT_EQ(_D2D_EndDraw(SurfaceTarget(b)), 0) << "still open after the inner close";
       _D2D_BeginDraw(SurfaceTarget(b));
@@ -142,6 +144,7 @@ TEST_P(Batches, OnlyTheOutermostPairReachesTheSurfaces) {
   EndBufferDraw();
   EXPECT_EQ(imageSubSystem.batchDepth, 0);
   if (IsDirect2D()) {
+    SuperBufferLock lock;
     for (SuperBuffer& b : imageSubSystem.superBuffers)
       EXPECT_EQ(_D2D_EndDraw(SurfaceTarget(b)), kWrongState) << "closed by the outer close";
   }
@@ -166,6 +169,7 @@ TEST_P(Batches, GrownSurfaceEntersTheOpenBatch) {
   EXPECT_EQ(GetBufferImagePixel(dst, 3, 3), test::Rgba(200, 100, 50, 255));
   EXPECT_EQ(GetBufferImagePixel(dst, 7, 7), 0u);
   if (IsDirect2D()) {
+    SuperBufferLock lock;
     EXPECT_EQ(_D2D_EndDraw(SurfaceTarget(*dst->node->buffer)), kWrongState);
   }
 }

@@ -66,6 +66,7 @@ inline void WriteBufferRect(SuperBuffer& buffer, std::int32_t x, std::int32_t y,
                             std::int32_t h, const std::vector<std::uint32_t>& rgba) {
   win::HBITMAP dib = MakeDib(w, h, rgba);
   ASSERT_NE(dib, nullptr);
+  SuperBufferLock lock;  // the surfaces are the subsystem's, shared with other threads
   if (buffer.isDirect2D) {
     const D2DRef temp = _D2D_TargetFromBitmap(imageSubSystem.d2dTarget, dib);
     ASSERT_NE(temp, 0u);
@@ -86,6 +87,7 @@ inline void WriteBufferRect(SuperBuffer& buffer, std::int32_t x, std::int32_t y,
 // Every pixel of the buffer as RGBA, row by row from the top.
 inline std::vector<std::uint32_t> ReadBuffer(const SuperBuffer& buffer) {
   std::vector<std::uint32_t> out(std::size_t(buffer.width) * buffer.height);
+  SuperBufferLock lock;
   if (buffer.isDirect2D) {
     for (std::int32_t y = 0; y < buffer.height; ++y)
       for (std::int32_t x = 0; x < buffer.width; ++x)

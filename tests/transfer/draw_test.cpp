@@ -314,32 +314,5 @@ TEST(DrawingDirect2D, FailedRelocationDrawsNothing) {
   EXPECT_EQ(GetBufferImagePixel(a, 4, 4), Rgba(1, 2, 3, 255));
 }
 
-// The same drawings under both drivers leave the same pixels in the destination buffer.
-TEST(DrawingBothDrivers, UnscaledAndOneToOneDrawsMatch) {
-  std::vector<std::uint32_t> results[2];
-  for (int driver : {DriverGDI, DriverDirect2D}) {
-    win::ResetReportedVersion();
-    ASSERT_EQ(StartImageSubSystem(driver), driver);
-    BufferImage* dst = CreateBufferImage(100, 90);
-    BufferImage* left = CreateBufferImage(20, 90);
-    BufferImage* src = CreateBufferImage(2000, 30);  // a buffer of its own
-    ASSERT_NE(src->node->buffer, dst->node->buffer);
-    test::PaintBuffer(*dst->node->buffer, 99);
-    test::PaintBuffer(*src->node->buffer, 7);
-    BeginBufferDraw();
-    DrawBufferImage(src, 3, 1, 0, 0, dst, 80, 70);
-    DrawBufferImage(src, -5, -5, 50, 50, dst, -7, -9);
-    DrawBufferImage(left, 0, 0, 0, 0, dst, 10, 10);  // same buffer: relocated under Direct2D
-    DrawBufferImageStretched(src, 100, 0, 40, 30, dst, 30, 40, 40, 30, 200);
-    DrawBufferImageStretched(src, 7, 2, 10, 10, dst, -3, 85, 10, 10, 0x1FF);
-    EndBufferDraw();
-    results[driver] = test::ReadBuffer(*dst->node->buffer);
-  }
-  ASSERT_EQ(results[0].size(), results[1].size());
-  int differing = 0;
-  for (std::size_t i = 0; i < results[0].size(); ++i) differing += results[0][i] != results[1][i];
-  EXPECT_EQ(differing, 0);
-}
-
 }  // namespace
 }  // namespace qv

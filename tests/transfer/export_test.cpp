@@ -108,6 +108,7 @@ TEST_P(Export, MasksHoldTheAlphaAndStayInTheList) {
   EXPECT_EQ(imageSubSystem.masks.size(), before + 2);
   if (IsDirect2D()) {
     ASSERT_NE(a->target, 0u);
+    SuperBufferLock lock;
     EXPECT_EQ(_D2D_ReadPixel(a->target, 3, 4) >> 24, 200u);
     EXPECT_EQ(_D2D_ReadPixel(a->target, 1, 1) >> 24, 0u);
     EXPECT_EQ(_D2D_ReadPixel(b->target, 5, 5) >> 24, Stored(5, 5) >> 24);

@@ -1,5 +1,5 @@
 // Bitmap render targets (buffer, mask, copy of a GDI bitmap), DC binding, drawing passes, release.
-#include "d2d/backend_state.h"
+#include "d2dmodule/backend_state.h"
 #include "direct2d/d2d1.h"
 #include "direct2d/wic.h"
 

@@ -7,7 +7,7 @@
 #include "runtime/image.h"
 #include "runtime/picture_file.h"
 #include "runtime/png_write.h"
-#include "runtime/test_decode_fixtures.h"
+#include "runtime/decode_fixtures.h"
 
 using namespace fixtures;
 namespace fs = std::filesystem;

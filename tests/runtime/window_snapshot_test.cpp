@@ -6,7 +6,7 @@
 #include "runtime/decode.h"
 #include "runtime/snapshot.h"
 #include "runtime/window.h"
-#include "test_window_fixture.h"
+#include "window_fixture.h"
 
 using windowtest::Drain;
 using windowtest::WindowTest;

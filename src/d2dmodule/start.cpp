@@ -2,7 +2,7 @@
 #include <cstdarg>
 #include <cwchar>
 
-#include "d2d/backend_state.h"
+#include "d2dmodule/backend_state.h"
 #include "direct2d/d2d1.h"
 #include "direct2d/dwrite.h"
 #include "direct2d/wic.h"

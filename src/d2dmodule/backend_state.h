@@ -1,7 +1,7 @@
 // Module state of the Direct2D backend and helpers shared by its files.
 #pragma once
 
-#include "d2d/d2d.h"
+#include "d2dmodule/d2d.h"
 #include "direct2d/com.h"
 
 namespace qv {

@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "runtime/decode.h"
-#include "runtime/test_decode_fixtures.h"
+#include "runtime/decode_fixtures.h"
 
 using namespace fixtures;
 

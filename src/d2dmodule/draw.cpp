@@ -1,6 +1,6 @@
 // Drawing for the image subsystem: fills, scaled bitmap draws, presentation on a DC target, and
 // the bitmap brush and opacity-mask path.
-#include "d2d/backend_state.h"
+#include "d2dmodule/backend_state.h"
 #include "direct2d/d2d1.h"
 
 namespace qv {

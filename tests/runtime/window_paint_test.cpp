@@ -6,7 +6,7 @@
 #include "runtime/snapshot.h"
 #include "runtime/window.h"
 #include "runtime/window_input.h"
-#include "test_window_fixture.h"
+#include "window_fixture.h"
 #include "user/user.h"
 
 using windowtest::Drain;

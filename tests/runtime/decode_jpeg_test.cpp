@@ -5,7 +5,7 @@
 #include <jpeglib.h>
 
 #include "runtime/decode.h"
-#include "runtime/test_decode_fixtures.h"
+#include "runtime/decode_fixtures.h"
 
 using fixtures::Bytes;
 

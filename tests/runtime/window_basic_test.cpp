@@ -1,7 +1,7 @@
 // Windows and their handles, geometry and coordinate conversions.
 #include "runtime/host.h"
 #include "runtime/window.h"
-#include "test_window_fixture.h"
+#include "window_fixture.h"
 #include "user/user.h"
 
 using windowtest::WindowTest;

@@ -1,7 +1,7 @@
 // Gadget state: option groups, numeric fields, report lists, status bars, wrong kinds.
 #include "runtime/window.h"
 #include "runtime/window_input.h"
-#include "test_window_fixture.h"
+#include "window_fixture.h"
 
 using windowtest::Drain;
 using windowtest::WindowTest;

@@ -9,7 +9,7 @@
 #include "gdi/gdi.h"
 #include "runtime/host.h"
 #include "runtime/snapshot.h"
-#include "test_window_fixture.h"
+#include "window_fixture.h"
 #include "user/user.h"
 
 using windowtest::Drain;

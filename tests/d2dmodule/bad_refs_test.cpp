@@ -1,7 +1,7 @@
 // Every backend function given no object, a released one or one of the wrong kind: a clean none
 // or 0, nothing drawn, nothing crashed, nothing leaked.
 #include "backend_fixture.h"
-#include "d2d/d2d_internal.h"
+#include "d2dmodule/d2d_internal.h"
 #include "direct2d/objects.h"
 
 using namespace d2dtest;

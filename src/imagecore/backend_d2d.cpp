@@ -1,8 +1,11 @@
-// SuperBuffers under Direct2D: a bitmap render target made from the DC render target d2dTarget,
-// drawn through the backend's functions. Blends and fills need an open drawing batch.
-#include "d2d/d2d.h"
+// The Direct2D backend: each SuperBuffer is a bitmap render target made from the DC render target
+// d2dTarget, drawn through the _D2D_ module. Blends and fills need an open drawing batch.
+#include "d2dmodule/backend_state.h"  // ResetD2DStateForTests
+#include "d2dmodule/d2d.h"
+#include "direct2d/d2d1.h"  // the largest bitmap
+#include "direct2d/com.h"  // SetSerialisationCheck
+#include "imagecore/backend.h"
 #include "imagecore/imagecore.h"
-#include "imagecore/surface.h"
 
 namespace qv {
 
@@ -11,19 +14,58 @@ namespace {
 int I(std::int64_t v) { return static_cast<int>(v); }
 float F(std::int64_t v) { return static_cast<float>(v); }
 
-class Direct2DSurface final : public Surface {
+// The module is started once per process; the DC target outlives re-initialisations.
+bool moduleStarted = false;
+
+class Direct2DBackendImpl final : public Backend {
  public:
+  RenderingDriver Driver() const override { return DriverDirect2D; }
+  const char* Name() const override { return "Direct2D"; }
+  bool Offered() const override { return win::OSVersionCode() >= kDirect2DMinVersionCode; }
+
+  void Start() const override {
+    if (!Offered()) return;
+    // The factory is single-threaded: every use of its objects is to be under SuperBufferMutex.
+    d2d::SetSerialisationCheck(&SuperBufferLockHeld);
+    SuperBufferLock lock;
+    if (!moduleStarted) {
+      _D2D_Start();
+      moduleStarted = true;
+    }
+    if (!imageSubSystem.d2dTarget) imageSubSystem.d2dTarget = _D2D_CreateRenderTarget(1, 0, 0, 0, 0, nullptr);
+  }
+  bool Ready() const override { return imageSubSystem.d2dTarget != 0; }
+  void Stop() const override {
+    ImageSubSystem& s = imageSubSystem;
+    if (s.d2dTarget) _D2D_Release(s.d2dTarget);
+    s.d2dTarget = 0;
+    if (moduleStarted) ResetD2DStateForTests();
+    moduleStarted = false;
+  }
+
+  bool RelocatesSharedSource() const override { return true; }
+  bool RegionsAvailable() const override { return false; }
+  bool CompositesLayers() const override { return false; }
+  bool SurfaceSizeAllowed(std::int64_t width, std::int64_t height) const override {
+    return width <= std::int64_t{d2d::kMaximumBitmapSize} && height <= std::int64_t{d2d::kMaximumBitmapSize} &&
+           static_cast<std::uint64_t>(width * height) <= d2d::kMaximumBitmapPixels;
+  }
+  bool HoldsPixelView() const override { return false; }
+
   bool Create(SuperBuffer& buffer, std::int32_t width, std::int32_t height) const override {
+    QV_REQUIRE_SUPERBUFFER_LOCK();
     const D2DRef parent = imageSubSystem.d2dTarget;
     const D2DRef target = parent ? _D2D_CreateBufferTarget(parent, width, height) : 0;
     if (!target) return false;
     buffer.dc = nullptr;
     buffer.image = 0;
     buffer.surface = target;
+    buffer.isDirect2D = 1;
     return true;
   }
 
   bool Grow(SuperBuffer& buffer, std::int32_t side) const override {
+    QV_REQUIRE_SUPERBUFFER_LOCK();
     const D2DRef parent = imageSubSystem.d2dTarget;
     const D2DRef grown = parent ? _D2D_CreateBufferTarget(parent, side, side) : 0;
     if (!grown) return false;
@@ -35,19 +77,30 @@ class Direct2DSurface final : public Surface {
     return true;
   }
 
-  void Destroy(SuperBuffer& buffer) const override { _D2D_Release(SurfaceTarget(buffer)); }
+  void Destroy(SuperBuffer& buffer) const override {
+    QV_REQUIRE_SUPERBUFFER_LOCK();
+    _D2D_Release(SurfaceTarget(buffer));
+  }
 
-  void BeginDraw(SuperBuffer& buffer) const override { _D2D_BeginDraw(SurfaceTarget(buffer)); }
-  void EndDraw(SuperBuffer& buffer) const override { _D2D_EndDraw(SurfaceTarget(buffer)); }
+  void BeginDraw(SuperBuffer& buffer) const override {
+    QV_REQUIRE_SUPERBUFFER_LOCK();
+    _D2D_BeginDraw(SurfaceTarget(buffer));
+  }
+  void EndDraw(SuperBuffer& buffer) const override {
+    QV_REQUIRE_SUPERBUFFER_LOCK();
+    _D2D_EndDraw(SurfaceTarget(buffer));
+  }
 
   void Copy(const SuperBuffer& source, const geo::Rect& from, const SuperBuffer& destination, std::int64_t x,
             std::int64_t y) const override {
+    QV_REQUIRE_SUPERBUFFER_LOCK();
     _D2D_CopyRect(SurfaceTarget(source), F(from.left), F(from.top), F(from.Width()), F(from.Height()),
                   SurfaceTarget(destination), F(x), F(y));
   }
 
   void Blend(const SuperBuffer& source, const geo::Rect& from, const SuperBuffer& destination, const geo::Rect& to,
              std::uint8_t alpha) const override {
+    QV_REQUIRE_SUPERBUFFER_LOCK();
     _D2D_DrawBitmapRect(SurfaceTarget(source), I(from.left), I(from.top), I(from.Width()), I(from.Height()),
                         SurfaceTarget(destination), I(to.left), I(to.top), I(to.Width()), I(to.Height()),
                         float(alpha) / 255.0f);
@@ -57,6 +110,7 @@ class Direct2DSurface final : public Surface {
   // covers the destination image (maskArea), so it is sampled at `to` in image coordinates.
   void MaskFill(const SuperBuffer& source, const geo::Rect& from, const SuperBuffer& destination, const geo::Rect& to,
                 const geo::Rect& maskArea, const MaskObject& mask, std::uint8_t alpha) const override {
+    QV_REQUIRE_SUPERBUFFER_LOCK();
     if (!mask.target) {
       Blend(source, from, destination, to, alpha);
       return;
@@ -73,21 +127,25 @@ class Direct2DSurface final : public Surface {
   }
 
   void Fill(const SuperBuffer& buffer, const geo::Rect& area, std::uint32_t colour) const override {
+    QV_REQUIRE_SUPERBUFFER_LOCK();
     if (area.Empty()) return;
     _D2D_FillRect(SurfaceTarget(buffer), I(area.left), I(area.top), I(area.Width()), I(area.Height()), colour);
   }
 
   void Clear(const SuperBuffer& buffer, const geo::Rect& area) const override {
+    QV_REQUIRE_SUPERBUFFER_LOCK();
     _D2D_ClearRect(SurfaceTarget(buffer), I(area.left), I(area.top), I(area.Width()), I(area.Height()));
   }
 
   std::uint32_t ReadPixel(const SuperBuffer& buffer, std::int32_t x, std::int32_t y) const override {
+    QV_REQUIRE_SUPERBUFFER_LOCK();
     return _D2D_ReadPixel(SurfaceTarget(buffer), x, y);
   }
 
   // Through a memory DC holding a zeroed 32-bit DIB section: the premultiplied pixels drawn over
   // transparent black at 1:1 stay exactly as stored, alpha included.
   win::HBITMAP ReadBitmap(const SuperBuffer& buffer, const geo::Rect& area) const override {
+    QV_REQUIRE_SUPERBUFFER_LOCK();
     const D2DRef target = imageSubSystem.d2dTarget;
     if (!target) return nullptr;
     const win::HDC memory = win::CreateCompatibleDC(nullptr);
@@ -108,6 +166,7 @@ class Direct2DSurface final : public Surface {
   }
 
   void Present(const SuperBuffer& buffer, const geo::Rect& area, win::HDC dc) const override {
+    QV_REQUIRE_SUPERBUFFER_LOCK();
     const D2DRef target = imageSubSystem.d2dTarget;
     if (target && _D2D_BindDC(target, dc, 0, 0, I(area.Width()), I(area.Height()))) {
       _D2D_Present(SurfaceTarget(buffer), F(area.left), F(area.top), F(area.Width()), F(area.Height()), target, 0.0f,
@@ -118,6 +177,7 @@ class Direct2DSurface final : public Surface {
   // An A8 target: drawing the BGRA pixels into it keeps only their alpha.
   bool MakeMask(const SuperBuffer& buffer, const geo::Rect& area, MaskObject& out,
                 rt::ImageHandle (*)(win::HBITMAP)) const override {
+    QV_REQUIRE_SUPERBUFFER_LOCK();
     const D2DRef parent = imageSubSystem.d2dTarget;
     if (!parent) return false;
     const int w = I(area.Width()), h = I(area.Height());
@@ -131,6 +191,7 @@ class Direct2DSurface final : public Surface {
 
   // Without a temporary target the copy still counts as done; the area keeps its pixels.
   bool CopyIn(const SuperBuffer& buffer, const geo::Rect& area, win::HDC, win::HBITMAP bitmap) const override {
+    QV_REQUIRE_SUPERBUFFER_LOCK();
     const D2DRef temporary = _D2D_TargetFromBitmap(imageSubSystem.d2dTarget, bitmap);
     if (temporary) {
       _D2D_CopyRect(temporary, 0, 0, F(area.Width()), F(area.Height()), SurfaceTarget(buffer), F(area.left),
@@ -143,9 +204,9 @@ class Direct2DSurface final : public Surface {
 
 }  // namespace
 
-const Surface& Direct2DSurfaceOps() {
-  static const Direct2DSurface surface;
-  return surface;
+const Backend& Direct2DBackend() {
+  static const Direct2DBackendImpl backend;
+  return backend;
 }
 
 }  // namespace qv

@@ -2,7 +2,7 @@
 
 #include "runtime/decode.h"
 #include "runtime/png_write.h"
-#include "runtime/test_decode_fixtures.h"
+#include "runtime/decode_fixtures.h"
 
 using namespace fixtures;
 

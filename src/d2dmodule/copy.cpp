@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "d2d/backend_state.h"
-#include "d2d/d2d_internal.h"
+#include "d2dmodule/backend_state.h"
+#include "d2dmodule/d2d_internal.h"
 #include "direct2d/d2d1.h"
 
 namespace qv {

@@ -1,7 +1,7 @@
 // Internal to the Direct2D backend.
 #pragma once
 
-#include "d2d/d2d.h"
+#include "d2dmodule/d2d.h"
 
 namespace qv {
 

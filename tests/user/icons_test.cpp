@@ -8,7 +8,7 @@
 #include "gdi/gdi.h"
 #include "gdi/gdi_objects.h"
 #include "runtime/png_write.h"
-#include "runtime/test_decode_fixtures.h"
+#include "runtime/decode_fixtures.h"
 #include "user/icons.h"
 #include "user/imagelist.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "d2d/backend_state.h"
-#include "d2d/d2d.h"
+#include "d2dmodule/backend_state.h"
+#include "d2dmodule/d2d.h"
 #include "direct2d/d2d1.h"
 #include "gdi/dib.h"
 #include "gdi/gdi.h"
