@@ -84,6 +84,9 @@ void ReturnInTheDialogThenTabAndArrowsInSettings() {
     fps60 = ChildWithText<QRadioButton>(settings, "60 fps");
     balls = settings->findChild<QLineEdit*>();
   });
+  // The window mirrors the runtime's state asynchronously: let its first selection arrive, so that
+  // it cannot land after the keys below and undo theirs.
+  ASSERT_TRUE(GuiEventually([&] { return fps30->isChecked() && !fps60->isChecked(); }));
   // One stop for the group, on its selected option: Shift+Tab from the ball count skips "60 fps",
   // and Tab leaves the group for the ball count again.
   ASSERT_TRUE(FocusIn(settings, balls));
