@@ -162,8 +162,8 @@ bool LibjpegOnce(const std::string& path, std::vector<uint8_t>& pixels) {
   return true;
 }
 
-void BM_LoadBufferImage(benchmark::State& state) {
-  const std::string& path = PngFile(state.range(0));
+// LoadBufferImage of `path` from a fresh subsystem each time (the start is not timed).
+void TimeLoads(benchmark::State& state, const std::string& path) {
   for (auto _ : state) {
     state.PauseTiming();
     qv::StartImageSubSystem(qv::DriverGDI);
@@ -174,6 +174,8 @@ void BM_LoadBufferImage(benchmark::State& state) {
     }
   }
 }
+
+void BM_LoadBufferImage(benchmark::State& state) { TimeLoads(state, PngFile(state.range(0))); }
 
 void BM_LibpngDecode(benchmark::State& state) {
   const std::string& path = PngFile(state.range(0));
@@ -186,18 +188,7 @@ void BM_LibpngDecode(benchmark::State& state) {
   }
 }
 
-void BM_LoadJpeg(benchmark::State& state) {
-  const std::string& path = JpegFile(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    qv::StartImageSubSystem(qv::DriverGDI);
-    state.ResumeTiming();
-    if (!LoadOnce(path)) {
-      state.SkipWithError("LoadBufferImage failed");
-      break;
-    }
-  }
-}
+void BM_LoadJpeg(benchmark::State& state) { TimeLoads(state, JpegFile(state.range(0))); }
 
 void BM_LibjpegDecode(benchmark::State& state) {
   const std::string& path = JpegFile(state.range(0));

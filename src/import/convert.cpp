@@ -13,6 +13,19 @@ namespace qv {
 
 namespace {
 
+// One 32-bit BGRA pixel of the converted bitmap, premultiplied (truncating) when asked.
+void StorePixel(uint8_t* out, uint32_t b, uint32_t g, uint32_t r, uint32_t a, bool premultiply) {
+  if (premultiply) {
+    r = r * a / 255;
+    g = g * a / 255;
+    b = b * a / 255;
+  }
+  out[0] = uint8_t(b);
+  out[1] = uint8_t(g);
+  out[2] = uint8_t(r);
+  out[3] = uint8_t(a);
+}
+
 // Detaches the bitmap of a filled runtime image and frees the image.
 win::HBITMAP DetachAndFree(rt::ImageHandle image) {
   win::HBITMAP bitmap = rt::DetachImageBitmap(image);
@@ -43,15 +56,7 @@ win::HBITMAP ConvertIcon(const win::IconPixels& icon, bool premultiply) {
       uint32_t b = in[0], g = in[1], r = in[2], a = in[3];
       // The mask decides only for a colour image without any alpha of its own.
       if (a == 0 && !colourHasAlpha) a = mask[i] ? 0 : 255;
-      if (premultiply) {
-        r = r * a / 255;
-        g = g * a / 255;
-        b = b * a / 255;
-      }
-      out[0] = uint8_t(b);
-      out[1] = uint8_t(g);
-      out[2] = uint8_t(r);
-      out[3] = uint8_t(a);
+      StorePixel(out, b, g, r, a, premultiply);
     }
   }
   return DetachAndFree(image);
@@ -78,15 +83,7 @@ win::HBITMAP ConvertTo32BitBitmap(win::HANDLE handle, bool premultiply) {
     for (int32_t i = 0; i < src.width; ++i, in += step, out += 4) {
       uint32_t b = in[0], g = in[1], r = in[2];
       const uint32_t a = detail::SourceAlpha(src, in, i, j);
-      if (premultiply) {
-        r = r * a / 255;
-        g = g * a / 255;
-        b = b * a / 255;
-      }
-      out[0] = uint8_t(b);
-      out[1] = uint8_t(g);
-      out[2] = uint8_t(r);
-      out[3] = uint8_t(a);
+      StorePixel(out, b, g, r, a, premultiply);
     }
   }
   return DetachAndFree(image);

@@ -13,22 +13,6 @@ using namespace fixtures;
 
 namespace {
 
-struct Asked {
-  std::vector<std::pair<int, int>> sizes;
-  bool answer = true;
-  static bool Accept(void* context, int32_t w, int32_t h) {
-    auto* asked = static_cast<Asked*>(context);
-    asked->sizes.emplace_back(w, h);
-    return asked->answer;
-  }
-  rt::DecodeLimits Limits() {
-    rt::DecodeLimits limits;
-    limits.accept = &Accept;
-    limits.context = this;
-    return limits;
-  }
-};
-
 // Records what a decoder does with a sink, into memory of its own.
 struct RecordingSink final : rt::PictureSink {
   int32_t width = 0, height = 0;
@@ -77,7 +61,7 @@ TEST(DecodeAccept, EveryFormatAsksOnceWithTheDeclaredSizeAndARefusalGivesNothing
   const Case cases[] = {{"png", Png(7, 5), 7, 5}, {"bmp", Bmp(9, 4), 9, 4}, {"ico", ico, 6, 6}};
   for (const Case& c : cases) {
     for (bool answer : {true, false}) {
-      Asked asked;
+      fixtures::AskedSizes asked;
       asked.answer = answer;
       rt::Picture picture;
       EXPECT_EQ(rt::DecodePicture(c.bytes.data(), c.bytes.size(), picture, asked.Limits()), answer) << c.what;

@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
+
+#include "runtime/decode.h"
 
 namespace fixtures {
 
@@ -124,5 +127,22 @@ inline Bytes MakeIcon(const std::vector<IconEntrySpec>& entries) {
 inline uint32_t Argb(uint8_t a, uint8_t r, uint8_t g, uint8_t b) {
   return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
 }
+
+// What a decoder's size question (DecodeLimits::accept) was asked, and what it answers.
+struct AskedSizes {
+  std::vector<std::pair<int, int>> sizes;
+  bool answer = true;
+  static bool Accept(void* context, int32_t w, int32_t h) {
+    auto* asked = static_cast<AskedSizes*>(context);
+    asked->sizes.emplace_back(w, h);
+    return asked->answer;
+  }
+  rt::DecodeLimits Limits() {
+    rt::DecodeLimits limits;
+    limits.accept = &Accept;
+    limits.context = this;
+    return limits;
+  }
+};
 
 }  // namespace fixtures

@@ -294,23 +294,6 @@ TEST_F(IconFiles, CreateIconIndirectRoundTrips) {
 
 namespace {
 
-// What the size question of LoadIconFromMemory was asked, and what it answers.
-struct Asked {
-  std::vector<std::pair<int, int>> sizes;
-  bool answer = true;
-  static bool Accept(void* context, int32_t w, int32_t h) {
-    auto* asked = static_cast<Asked*>(context);
-    asked->sizes.emplace_back(w, h);
-    return asked->answer;
-  }
-  rt::DecodeLimits Limits() {
-    rt::DecodeLimits limits;
-    limits.accept = &Accept;
-    limits.context = this;
-    return limits;
-  }
-};
-
 TEST_F(IconFiles, IconsFromMemoryAskAboutThePickedImageAndFallBackWhenItDoesNotDecode) {
   std::vector<uint8_t> mask8, mask16;
   IconEntrySpec good = SquareDib(8, 32, mask8);
@@ -319,7 +302,7 @@ TEST_F(IconFiles, IconsFromMemoryAskAboutThePickedImageAndFallBackWhenItDoesNotD
   const Bytes ico = MakeIcon({good, broken});
 
   // The 16 x 16 image fits best; it does not decode, so the 8 x 8 one is scaled up instead.
-  Asked asked;
+  fixtures::AskedSizes asked;
   HICON icon = LoadIconFromMemory(ico.data(), ico.size(), 16, 16, 0, asked.Limits());
   ASSERT_NE(icon, nullptr);
   EXPECT_EQ(asked.sizes, (std::vector<std::pair<int, int>>{{16, 16}, {8, 8}}));
@@ -337,7 +320,7 @@ TEST_F(IconFiles, IconsFromMemoryAskAboutThePickedImageAndFallBackWhenItDoesNotD
   EXPECT_EQ(PeekIconPixels(fromFile), nullptr);
 
   // A refusal is final: no other image is tried.
-  Asked no;
+  fixtures::AskedSizes no;
   no.answer = false;
   EXPECT_EQ(LoadIconFromMemory(ico.data(), ico.size(), 0, 0, 0, no.Limits()), nullptr);
   EXPECT_EQ(no.sizes.size(), 1u);
