@@ -10,6 +10,7 @@
 
 #include "direct2d/objects.h"  // live object counts, for the "nothing left" checks
 #include "gdi/gdi_objects.h"
+#include "imagecore/imagecore.h"
 #include "imagecore/records.h"
 
 namespace {
@@ -17,6 +18,8 @@ namespace {
 // Every live object of the GDI handle table (all kinds, those of the stand-ins above it included)
 // and of the Direct2D stand-in.
 std::size_t LiveObjects() {
+  // The Direct2D stand-in's table is read as the subsystem reads it (its lock may not exist yet).
+  qv::SuperBufferLock lock;
   std::size_t n = d2d::detail::CountLiveObjects();
   for (int kind = 1; kind < 256; ++kind) n += win::CountObjects(win::ObjectKind(kind));
   return n;

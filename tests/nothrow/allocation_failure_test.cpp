@@ -44,6 +44,8 @@ struct Counts {
 };
 
 Counts CountEverything() {
+  // The lists, and the Direct2D stand-in's table, are read as the subsystem reads them.
+  SuperBufferLock lock;
   Counts c;
   // Images the subsystem keeps (layer caches, scratch images) may stay made for the next call.
   for (const BufferImage& image : imageSubSystem.bufferImages) c.images += IsOwnedImage(&image) ? 0 : 1;
@@ -51,10 +53,7 @@ Counts CountEverything() {
   c.records = imageSubSystem.bufferImages.size();
   for (SuperBuffer& buffer : imageSubSystem.superBuffers)
     for (const BufferNode& node : buffer.nodes) c.takenNodes += node.owner ? 1 : 0;
-  {
-    SuperBufferLock lock;
-    c.borders = GetBorderState().borderImages.size();
-  }
+  c.borders = GetBorderState().borderImages.size();
   c.d2dObjects = d2d::detail::CountLiveObjects();
   // GDI's kinds and those the runtime and USER stand-ins registered (runtime images, icons, lists).
   for (int kind = 1; kind < 48; ++kind) c.platformObjects.push_back(win::CountObjects(win::ObjectKind(kind)));
