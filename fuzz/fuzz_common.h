@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -81,12 +82,27 @@ inline qv::BufferImage* LoadFromBytes(const uint8_t* data, size_t size, int32_t 
   return qv::LoadBufferImage(file.Name(), width, height, flags);
 }
 
-// Live objects of every kind in the handle table (GDI objects, icons, image lists, runtime images).
-inline size_t LiveHandles() {
-  size_t count = 0;
-  for (unsigned kind = 1; kind < 256; ++kind) count += win::CountObjects(win::ObjectKind(kind));
-  return count;
-}
+// Live objects of each kind in the handle table (GDI objects, icons, image lists, runtime images).
+struct HandleCounts {
+  size_t count[256] = {};
+  static HandleCounts Now() {
+    HandleCounts c;
+    for (unsigned kind = 1; kind < 256; ++kind) c.count[kind] = win::CountObjects(win::ObjectKind(kind));
+    return c;
+  }
+  // Aborts, naming the kinds whose count moved, unless every count is back where it was.
+  void CheckUnchanged(const char* where) const {
+    const HandleCounts now = Now();
+    bool same = true;
+    for (unsigned kind = 1; kind < 256; ++kind)
+      if (now.count[kind] != count[kind]) {
+        std::fprintf(stderr, "%s: %zu objects of kind %u, %zu before\n", where, now.count[kind], kind,
+                     count[kind]);
+        same = false;
+      }
+    if (!same) std::abort();
+  }
+};
 
 // A pixel's colour as the loader stores it: the decoded straight BGRA, premultiplied (integer,
 // truncated) unless straight alpha was asked for, as RGBA with red in the low byte.

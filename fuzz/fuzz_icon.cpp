@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int cx = int8_t(in.Byte()), cy = int8_t(in.Byte());
   const uint8_t options = in.Byte();
   const bool defaultSize = options & 1, premultiply = options & 2;
-  const size_t handlesBefore = fuzz::LiveHandles();
+  const fuzz::HandleCounts handlesBefore = fuzz::HandleCounts::Now();
 
   fuzz::MemoryFile& file = fuzz::MemoryFile::Get();
   file.Write(in.data, in.size);
@@ -128,6 +128,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(win::DestroyIcon(icon) == TRUE);
     Check(win::DestroyIcon(icon) == FALSE);
   }
-  Check(fuzz::LiveHandles() == handlesBefore);
+  handlesBefore.CheckUnchanged("after the icon's release");
   return 0;
 }

@@ -7,18 +7,21 @@
 // bytes; the rest is the file.
 //
 // Beyond the sanitizers it aborts when the loader keeps an object (handle or image) it made,
-// gives an image of another size than asked, refuses a picture that decodes to a size the
-// SuperBuffers take, accepts one that does not decode, or stores other pixels than the decoded
-// ones at the picture's own size.
+// gives an image of another size than asked, refuses a picture that decodes, or stores other
+// pixels than the decoded ones at the picture's own size.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "fuzz_common.h"
 #include "imagecore/imagecore.h"
+#include "runtime/bmp_dib.h"
 
 namespace {
 
-// Pictures up to this size on both sides always find room in a fresh subsystem.
+// The pictures that go on to the loader.
+constexpr rt::DecodeLimits kLoadLimits{uint64_t{1024} * 1024};
+// Pictures up to this size on both sides (resized or not) always find room in a fresh subsystem.
 constexpr int32_t kAlwaysStoredSide = 1024;
 
 // 0 .. n - 1 in at most 64 steps, always with n - 1.
@@ -39,6 +42,35 @@ void CheckPixels(qv::BufferImage* image, const rt::Picture& pic, bool premultipl
   }
 }
 
+uint32_t U32(const uint8_t* p, bool bigEndian = false) {
+  return bigEndian ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
+                   : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+// The pixels that the images of an icon file declare together (their PNG or DIB headers), as the
+// icon decoder finds them; entries whose header it cannot read add nothing, since they are
+// refused before anything is made.
+uint64_t IconDeclaredPixels(const uint8_t* data, size_t size) {
+  if (size < 6) return 0;
+  const size_t count = size_t(data[4] | data[5] << 8);
+  uint64_t total = 0;
+  for (size_t i = 0; i < count && 6 + (i + 1) * 16 <= size; ++i) {
+    const uint8_t* entry = data + 6 + i * 16;
+    const uint64_t bytes = U32(entry + 8), offset = U32(entry + 12);
+    if (bytes == 0 || offset >= size || bytes > size - offset) continue;
+    const uint8_t* image = data + offset;
+    if (bytes >= 24 && std::memcmp(image, "\x89PNG\r\n\x1a\n", 8) == 0) {
+      const uint32_t w = U32(image + 16, true), h = U32(image + 20, true);
+      if (w <= uint32_t(rt::kMaxPictureSide) && h <= uint32_t(rt::kMaxPictureSide)) total += uint64_t(w) * h;
+    } else {
+      rt::dib::Header header;
+      if (rt::dib::ParseHeader(image, size_t(bytes), true, header))
+        total += uint64_t(header.width) * uint64_t(header.height);
+    }
+  }
+  return total;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -48,17 +80,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t width = int8_t(in.Byte());
   const int32_t height = int8_t(in.Byte());
 
+  // Only pictures within a pixel budget go on to the loader, so that every run stays fast: the
+  // loader decodes with the same decoder, so what the budget leaves out is big pictures (whose
+  // refusal the size tests cover) and the decoder's own refusals (which its targets cover).
+  // An icon file's loader decodes every image in it, so the budget covers them all.
+  rt::Picture pic;
+  if (!rt::DecodePicture(in.data, in.size, pic, kLoadLimits)) return 0;
+  if (rt::DetectPictureFormat(in.data, in.size) == rt::PictureFormat::Icon &&
+      IconDeclaredPixels(in.data, in.size) > kLoadLimits.maxPixels)
+    return 0;
+
   // A fresh subsystem each time, so that an input behaves the same whatever ran before it.
   if (qv::StartImageSubSystem(driver) != driver) return 0;
-  const size_t handlesBefore = fuzz::LiveHandles();
+  const fuzz::HandleCounts handlesBefore = fuzz::HandleCounts::Now();
   const size_t imagesBefore = qv::imageSubSystem.bufferImages.size();
 
   qv::BufferImage* image = fuzz::LoadFromBytes(in.data, in.size, width, height, flags);
-
-  rt::Picture pic;
-  const bool decodes = rt::DecodePicture(in.data, in.size, pic);
   if (image) {
-    if (!decodes || !qv::IsBufferImage(image)) std::abort();
+    if (!qv::IsBufferImage(image)) std::abort();
     const int32_t w = qv::BufferImageWidth(image), h = qv::BufferImageHeight(image);
     if (w < 1 || h < 1) std::abort();
     if ((width > 0 && w != width) || (height > 0 && h != height)) std::abort();
@@ -69,11 +108,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CheckPixels(image, pic, (flags & qv::LoadStraightAlpha) == 0);
     }
     if (qv::FreeBufferImage(image) == 0) std::abort();
-  } else if (decodes && width >= 0 && height >= 0 && pic.width <= kAlwaysStoredSide &&
+  } else if (width >= 0 && height >= 0 && pic.width <= kAlwaysStoredSide &&
              pic.height <= kAlwaysStoredSide) {
     std::abort();
   }
-  if (fuzz::LiveHandles() != handlesBefore) std::abort();
   if (qv::imageSubSystem.bufferImages.size() != imagesBefore) std::abort();
+  // SuperBuffers made for the image stay until the next initialisation, which leaves one fresh
+  // SuperBuffer as before the load; anything else still alive was the load's to release.
+  if (qv::StartImageSubSystem(driver) != driver) std::abort();
+  handlesBefore.CheckUnchanged("after the load");
   return 0;
 }
