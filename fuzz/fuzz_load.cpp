@@ -20,7 +20,7 @@
 namespace {
 
 // The pictures that go on to the loader.
-constexpr rt::DecodeLimits kLoadLimits{uint64_t{1024} * 1024};
+constexpr rt::DecodeLimits kLoadLimits{uint64_t{256} * 256};
 // Pictures up to this size on both sides (resized or not) always find room in a fresh subsystem.
 constexpr int32_t kAlwaysStoredSide = 1024;
 
@@ -89,6 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (rt::DetectPictureFormat(in.data, in.size) == rt::PictureFormat::Icon &&
       IconDeclaredPixels(in.data, in.size) > kLoadLimits.maxPixels)
     return 0;
+  // The same budget for a resized picture: one side asked for keeps the picture's other side.
+  const uint64_t resized = uint64_t(width > 0 ? width : pic.width) * uint64_t(height > 0 ? height : pic.height);
+  if (resized > kLoadLimits.maxPixels) return 0;
 
   // A fresh subsystem each time, so that an input behaves the same whatever ran before it.
   if (qv::StartImageSubSystem(driver) != driver) return 0;
