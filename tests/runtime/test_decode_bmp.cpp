@@ -274,17 +274,19 @@ TEST(DecodeBmpRle, StreamCutAnywhereGivesWhatItReached) {
     std::vector<uint8_t> previous(full.pixels.size(), 0);
     for (size_t cut = 1; cut < c.stream.size(); ++cut) {
       SCOPED_TRACE(std::string(c.name) + ", cut after " + std::to_string(cut) + " bytes");
+      // A buffer exactly as long as the cut file.
       const Bytes file(whole.begin(), whole.end() - std::ptrdiff_t(c.stream.size() - cut));
-      std::vector<uint8_t> copy(file);  // exactly as long as the cut file
       rt::Picture pic;
-      ASSERT_TRUE(rt::DecodeBmp(copy.data(), copy.size(), pic));
+      ASSERT_TRUE(rt::DecodeBmp(file.data(), file.size(), pic));
       ASSERT_EQ(pic.pixels.size(), full.pixels.size());
       for (size_t i = 0; i < pic.pixels.size(); i += 4) {
         const bool reached = pic.pixels[i + 3] != 0;
         // A pixel reached by a cut stream is the full stream's; one reached before stays reached.
-        if (reached) EXPECT_EQ(std::memcmp(&pic.pixels[i], &full.pixels[i], 4), 0) << i / 4;
-        else EXPECT_EQ(std::memcmp(&pic.pixels[i], "\0\0\0\0", 4), 0) << i / 4;
-        if (previous[i + 3]) EXPECT_TRUE(reached) << i / 4;
+        const uint8_t* expected = reached ? &full.pixels[i] : reinterpret_cast<const uint8_t*>("\0\0\0\0");
+        EXPECT_EQ(std::memcmp(&pic.pixels[i], expected, 4), 0) << i / 4;
+        if (previous[i + 3]) {
+          EXPECT_TRUE(reached) << i / 4;
+        }
       }
       previous = pic.pixels;
     }
