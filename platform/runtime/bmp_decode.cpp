@@ -1,4 +1,5 @@
 // BMP files and the DIB layout they share with icon images.
+#include <algorithm>
 #include <bit>
 
 #include "runtime/bmp_dib.h"
@@ -82,9 +83,13 @@ bool ParseHeader(const uint8_t* data, size_t size, bool icon, Header& out) {
 
   bool masked = compression == kBiBitfields || compression == kBiAlphaBitfields;
   switch (out.bitCount) {
-    case 1: case 4: case 8:
-      if (compression != kBiRgb) return false;
+    case 1: case 4: case 8: {
+      // Windows reads neither compression in icons nor in top-down files.
+      const bool rle = (out.bitCount == 8 && compression == kBiRle8) ||
+                       (out.bitCount == 4 && compression == kBiRle4);
+      if (compression != kBiRgb && (!rle || icon || out.topDown)) return false;
       break;
+    }
     case 16: case 32:
       if (!masked && compression != kBiRgb) return false;
       if (!masked) {
@@ -113,12 +118,87 @@ bool ParseHeader(const uint8_t* data, size_t size, bool icon, Header& out) {
     offset += paletteBytes;
   }
   out.packedBitsOffset = offset;
+  out.compression = compression;
   return true;
 }
+
+namespace {
+
+// BI_RLE8 and BI_RLE4. The stream is a list of two-byte codes: a count and a value give an
+// encoded run (count pixels of one index, or for 4 bits the value's two nibbles in turn); a count
+// of 0 is an escape, whose second byte is 0 (end of line), 1 (end of bitmap), 2 (a delta: two
+// bytes move right and down) or 3 to 255 (that many indexes follow as they are, padded to an even
+// byte count). Rows run bottom-up; the position only moves forward, so no pixel is written twice
+// and the pixels never written are the transparent ones.
+bool ReadRle(const Header& h, const uint8_t* bits, size_t available, Picture& out, uint64_t maxPixels) {
+  if (!bits || available == 0) return false;
+  if (!out.Allocate(h.width, h.height, maxPixels)) return false;  // transparent black throughout
+  const bool four = h.compression == kBiRle4;
+  const int64_t width = h.width, height = h.height;
+  int64_t x = 0, row = 0;
+  uint64_t written = 0;
+  bool badIndex = false;
+  // Puts `count` pixels from the current position; index(k) is the k-th one's palette index.
+  auto put = [&](uint32_t count, auto index) {
+    if (row < height) {
+      uint8_t* line = out.pixels.data() + size_t(height - 1 - row) * size_t(width) * 4;
+      for (uint32_t k = 0; k < count && x + k < width; ++k) {
+        const uint32_t i = index(k);
+        if (i >= h.paletteCount) {
+          badIndex = true;
+          return;
+        }
+        const uint8_t* entry = h.palette + size_t(i) * h.paletteEntryBytes;
+        uint8_t* dst = line + size_t(x + k) * 4;
+        dst[0] = entry[0], dst[1] = entry[1], dst[2] = entry[2], dst[3] = 255;
+        ++written;
+      }
+    }
+    x += count;
+  };
+  size_t pos = 0;
+  while (row < height && !badIndex && available - pos >= 2) {
+    const uint8_t count = bits[pos], value = bits[pos + 1];
+    pos += 2;
+    if (count > 0) {
+      put(count, [&](uint32_t k) { return four ? (k % 2 ? value & 0xFu : uint32_t(value) >> 4) : value; });
+    } else if (value == 0) {
+      ++row;
+      x = 0;
+    } else if (value == 1) {
+      break;
+    } else if (value == 2) {
+      if (available - pos < 2) break;
+      x += bits[pos];
+      row += bits[pos + 1];
+      pos += 2;
+    } else {
+      const size_t bytes = four ? (size_t(value) + 1) / 2 : value;
+      // A stream cut inside the run still gives the indexes it holds.
+      const size_t present = std::min(bytes, available - pos);
+      const uint32_t indexes = uint32_t(four ? std::min<size_t>(value, present * 2) : present);
+      const uint8_t* run = bits + pos;
+      put(indexes, [&](uint32_t k) { return four ? (k % 2 ? run[k / 2] & 0xFu : uint32_t(run[k / 2]) >> 4) : run[k]; });
+      if (present < bytes) break;
+      pos += bytes + bytes % 2;
+      if (pos > available) break;
+    }
+  }
+  if (badIndex) {
+    out.Clear();
+    return false;
+  }
+  // Every pixel reached: an opaque picture like any other palette file.
+  out.hasAlpha = written < uint64_t(width) * uint64_t(height);
+  return true;
+}
+
+}  // namespace
 
 bool ReadPixels(const Header& h, const uint8_t* bits, size_t available, Picture& out,
                 uint64_t maxPixels) {
   out.Clear();
+  if (h.compression == kBiRle8 || h.compression == kBiRle4) return ReadRle(h, bits, available, out, maxPixels);
   size_t rowBytes = RowBytes(h.width, h.bitCount);
   // Every row must be there; checked before anything is allocated.
   if (!bits || rowBytes == 0 || uint64_t(rowBytes) * uint64_t(h.height) > available) return false;

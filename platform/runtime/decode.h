@@ -85,7 +85,10 @@ class PictureInto final : public PictureSink {
 bool DecodePng(const uint8_t* data, size_t size, Picture& out, const DecodeLimits& limits = {});
 bool DecodeJpeg(const uint8_t* data, size_t size, Picture& out, const DecodeLimits& limits = {});
 // BMP files: 1, 4, 8, 16, 24 and 32 bits per pixel, bottom-up and top-down, BI_RGB and
-// BI_BITFIELDS. A 32-bit BI_RGB file whose alpha bytes are all 0 is taken as opaque.
+// BI_BITFIELDS, and bottom-up BI_RLE8 / BI_RLE4 (as Windows, top-down RLE files are refused). A
+// 32-bit BI_RGB file whose alpha bytes are all 0 is taken as opaque. An RLE file has alpha when
+// its runs leave pixels out: those (skipped by deltas and ends of line, or past the end of a stream
+// cut short) are transparent black; its size is the header's, however short the stream.
 bool DecodeBmp(const uint8_t* data, size_t size, Picture& out, const DecodeLimits& limits = {});
 
 // One image of a Windows icon file.

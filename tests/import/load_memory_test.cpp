@@ -146,6 +146,32 @@ const Bytes& HugeJpeg() {
   return jpeg;
 }
 
+// A 16384 x 16384 BI_RLE8 BMP in a few dozen bytes: one palette entry and a stream that ends at
+// once, so every pixel it declares is transparent. Decoding it would make a gigabyte picture.
+Bytes HugeRleBmp() {
+  constexpr uint32_t kSide = 16384;
+  Bytes b(14 + 40, 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+  };
+  b[0] = 'B', b[1] = 'M';
+  const uint32_t bitsAt = 14 + 40 + 4;
+  const Bytes stream = {0, 1};  // end of bitmap
+  put32(2, bitsAt + uint32_t(stream.size()));
+  put32(10, bitsAt);
+  put32(14, 40);
+  put32(18, kSide);
+  put32(22, kSide);
+  b[26] = 1;                // planes
+  b[28] = 8;                // bits per pixel
+  put32(30, 1);             // BI_RLE8
+  put32(34, uint32_t(stream.size()));
+  put32(46, 1);             // palette entries
+  b.insert(b.end(), {0x20, 0x40, 0x60, 0});
+  b.insert(b.end(), stream.begin(), stream.end());
+  return b;
+}
+
 // An icon file whose one entry is the given PNG file (its directory says 0 x 0, "256 or more").
 Bytes IconHolding(const Bytes& png) {
   Bytes ico = {0, 0, 1, 0, 1, 0};
@@ -349,6 +375,7 @@ TEST_P(LoadMemoryTest, PicturesNoImageCanHoldAreRefusedBeforeTheyAreDecoded) {
   const Bytes& png = HugePng();
   const Bytes& jpeg = HugeJpeg();
   const Bytes ico = IconHolding(png);
+  const Bytes rle = HugeRleBmp();
   ASSERT_LT(png.size(), 2 * kMiB);
   ASSERT_LT(ico.size(), 2 * kMiB);
   WriteBytes(folder.File("huge.ico"), ico);
@@ -362,6 +389,8 @@ TEST_P(LoadMemoryTest, PicturesNoImageCanHoldAreRefusedBeforeTheyAreDecoded) {
       {"png shrunk", [&] { return FromMemory(png, 64, 64); }},
       {"jpeg", [&] { return FromMemory(jpeg); }},
       {"jpeg shrunk on one side", [&] { return FromMemory(jpeg, 100, 0); }},
+      {"rle8 bmp", [&] { return FromMemory(rle); }},
+      {"rle8 bmp via icon", [&] { return FromMemory(rle, 0, 0, LoadViaIcon); }},
       {"ico", [&] { return FromMemory(ico); }},
       {"ico shrunk", [&] { return FromMemory(ico, 32, 32); }},
       {"ico file", [&] { return LoadBufferImage(folder.File("huge.ico"), 0, 0, 0); }},

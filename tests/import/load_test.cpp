@@ -102,6 +102,28 @@ TEST_P(LoadTest, PicturesWithoutAlphaBecomeOpaque) {
   EXPECT_EQ(got.rgba, p.rgba);
 }
 
+// A BI_RLE8 file: the pixels its runs skip (a delta, an early end of line) are stored transparent
+// whatever the flags; the others are opaque palette colours.
+TEST_P(LoadTest, RunLengthBmpKeepsSkippedPixelsTransparent) {
+  std::vector<uint8_t> file = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 14 + 40 + 12, 0, 0, 0};
+  const std::vector<uint8_t> info = {40, 0, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0, 1, 0, 8, 0, 1, 0, 0, 0,
+                                     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0};
+  file.insert(file.end(), info.begin(), info.end());
+  for (uint8_t v : {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0}) file.push_back(v);  // red, green, blue
+  // Bottom row: two green, skip one, one blue; top row: one red, then the end of the bitmap.
+  for (uint8_t v : {2, 1, 0, 2, 1, 0, 1, 2, 0, 0, 1, 0, 0, 1}) file.push_back(v);
+  WriteBytes(folder.File("rle8.bmp"), file);
+  const uint32_t red = Rgba(255, 0, 0, 255), green = Rgba(0, 255, 0, 255), blue = Rgba(0, 0, 255, 255);
+  const std::vector<uint32_t> expected = {red, 0, 0, 0, green, green, 0, blue};
+  for (int32_t flags : {0, LoadStraightAlpha, LoadViaIcon}) {
+    SCOPED_TRACE(flags);
+    BufferImage* image = Load("rle8.bmp", 0, 0, flags);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(ReadImage(image).rgba, expected);
+    FreeBufferImage(image);
+  }
+}
+
 TEST_P(LoadTest, IconFilesLoadAtTheirOwnOrTheRequestedSize) {
   WriteIcon(folder.File("i.ico"), RandomPicture(32, 32, 6), 32, {});
   BufferImage* own = Load("i.ico");

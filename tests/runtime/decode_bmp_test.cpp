@@ -131,7 +131,7 @@ TEST(DecodeBmp, MalformedFilesGiveNone) {
       {"palette index out of range", [&](Bytes& b) { b[b.size() - 4] = 7; }},
       {"palette past the end", [&](Bytes& b) { Put32(b, info + 32, 256); b.resize(info + 40 + 100); }},
       {"pixel offset past the end", [](Bytes& b) { Put32(b, 10, 0x7FFFFFF0); }},
-      {"RLE8", [&](Bytes& b) { Put32(b, info + 16, 1); }},
+      {"RLE4 at 8 bits per pixel", [&](Bytes& b) { Put32(b, info + 16, 2); }},
       {"bit count 7", [&](Bytes& b) { Put16(b, info + 14, 7); }},
       {"header size past the end", [&](Bytes& b) { Put32(b, info, 0x10000); }},
       {"bitfields without room for masks", [&](Bytes& b) {
@@ -150,6 +150,185 @@ TEST(DecodeBmp, MalformedFilesGiveNone) {
   }
   rt::Picture pic;
   EXPECT_FALSE(rt::DecodeBmp(nullptr, 100, pic));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Run-length encoded files (BI_RLE8, BI_RLE4)
+
+constexpr int T = -1;  // a pixel no run reaches: transparent black
+
+// A BMP file of the given run-length stream, with the first `paletteSize` entries of kPalette.
+Bytes MakeRleBmp(int32_t width, int32_t height, uint16_t bitCount, const Bytes& stream,
+                 bool topDown = false, size_t paletteSize = 16) {
+  Bytes b(14 + 40, 0);
+  b[0] = 'B', b[1] = 'M';
+  const size_t bitsAt = b.size() + paletteSize * 4;
+  Put32(b, 2, uint32_t(bitsAt + stream.size()));
+  Put32(b, 10, uint32_t(bitsAt));
+  Put32(b, 14, 40);
+  Put32(b, 18, uint32_t(width));
+  Put32(b, 22, uint32_t(topDown ? -height : height));
+  Put16(b, 26, 1);
+  Put16(b, 28, bitCount);
+  Put32(b, 30, bitCount == 8 ? 1 : 2);
+  Put32(b, 34, uint32_t(stream.size()));
+  Put32(b, 46, uint32_t(paletteSize));
+  for (size_t i = 0; i < paletteSize; ++i) Append32(b, kPalette[i]);
+  b.insert(b.end(), stream.begin(), stream.end());
+  return b;
+}
+
+// Compares a decoded picture with palette indexes given top-down (T: transparent).
+void ExpectIndexes(const rt::Picture& pic, int32_t width, const std::vector<int>& indexes) {
+  const int32_t height = int32_t(indexes.size()) / width;
+  ASSERT_EQ(pic.width, width);
+  ASSERT_EQ(pic.height, height);
+  bool anyTransparent = false;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int index = indexes[size_t(y) * width + x];
+      anyTransparent |= index == T;
+      EXPECT_EQ(ArgbAt(pic, x, y), index == T ? 0u : 0xFF000000u | kPalette[size_t(index)]) << x << "," << y;
+    }
+  EXPECT_EQ(pic.hasAlpha, anyTransparent);
+}
+
+struct RleCase {
+  const char* name;
+  int32_t width;
+  uint16_t bitCount;
+  Bytes stream;
+  std::vector<int> expected;  // top-down
+};
+
+std::vector<RleCase> RleCases() {
+  return {
+      // Rows bottom-up. Row 0: a run of 3, then an absolute run of 3 (padded to 4 bytes) whose
+      // last pixel falls past the right edge; row 1: a delta right by 2, a run of 2; row 2: a
+      // delta right and down into row 3, one pixel, end of bitmap (what follows is not read).
+      {"RLE8 every escape, odd width", 5, 8,
+       {3, 1, 0, 3, 2, 3, 4, 0, 0, 0,
+        0, 2, 2, 0, 2, 5, 0, 0,
+        0, 2, 1, 1, 1, 6, 0, 1, 5, 7},
+       {T, 6, T, T, T,
+        T, T, T, T, T,
+        T, T, 5, 5, T,
+        1, 1, 1, 2, 3}},
+      // The same walk in nibbles: runs alternate the value's two nibbles; an absolute run of 3
+      // nibbles takes 2 bytes (already even), one of 5 takes 3 bytes and a pad byte.
+      {"RLE4 every escape, odd width", 5, 4,
+       {3, 0x12, 0, 3, 0x34, 0x50, 0, 0,
+        0, 2, 2, 0, 2, 0x56, 0, 0,
+        0, 2, 1, 1, 0, 5, 0x67, 0x89, 0xA0, 0, 0, 1},
+       {T, 6, 7, 8, 9,
+        T, T, T, T, T,
+        T, T, 5, 6, T,
+        1, 2, 1, 3, 4}},
+      // Every pixel reached: opaque, like any palette file.
+      {"RLE8 covering every pixel", 3, 8,
+       {3, 4, 0, 0, 2, 7, 1, 8, 0, 1},
+       {7, 7, 8,
+        4, 4, 4}},
+      // A delta far past the right edge drops the rest of its row; one past the top ends the
+      // picture, and nothing after it is drawn.
+      {"RLE8 deltas past the edges", 3, 8,
+       {1, 1, 0, 2, 255, 0, 2, 2, 0, 0,
+        1, 3, 0, 2, 0, 255, 3, 4},
+       {T, T, T,
+        3, T, T,
+        1, T, T}},
+      // No end of line: a run that passes the right edge does not wrap to the next row.
+      {"RLE4 runs do not wrap", 2, 4,
+       {5, 0x12, 0, 0, 1, 0x30},
+       {T, T,
+        3, T,
+        1, 2}},
+      // A stream that ends without an end of bitmap: what it reached, the rest transparent.
+      {"RLE8 without an end", 4, 8,
+       {4, 1, 0, 0, 2, 2},
+       {T, T, T, T,
+        2, 2, T, T,
+        1, 1, 1, 1}},
+  };
+}
+
+TEST(DecodeBmpRle, EscapesRunsAndDeltasGiveExactPixels) {
+  for (const RleCase& c : RleCases()) {
+    SCOPED_TRACE(c.name);
+    const Bytes file = MakeRleBmp(c.width, int32_t(c.expected.size()) / c.width, c.bitCount, c.stream);
+    rt::Picture pic;
+    ASSERT_TRUE(rt::DecodeBmp(file.data(), file.size(), pic));
+    ExpectIndexes(pic, c.width, c.expected);
+  }
+}
+
+// Cut at every byte, a stream gives a part of what the whole one gives (the rest transparent) and
+// never reads past its end (the file's buffer ends with the stream, so the sanitizer build sees
+// any such read).
+TEST(DecodeBmpRle, StreamCutAnywhereGivesWhatItReached) {
+  for (const RleCase& c : RleCases()) {
+    const int32_t height = int32_t(c.expected.size()) / c.width;
+    const Bytes whole = MakeRleBmp(c.width, height, c.bitCount, c.stream);
+    rt::Picture full;
+    ASSERT_TRUE(rt::DecodeBmp(whole.data(), whole.size(), full));
+    std::vector<uint8_t> previous(full.pixels.size(), 0);
+    for (size_t cut = 1; cut < c.stream.size(); ++cut) {
+      SCOPED_TRACE(std::string(c.name) + ", cut after " + std::to_string(cut) + " bytes");
+      // A buffer exactly as long as the cut file.
+      const Bytes file(whole.begin(), whole.end() - std::ptrdiff_t(c.stream.size() - cut));
+      rt::Picture pic;
+      ASSERT_TRUE(rt::DecodeBmp(file.data(), file.size(), pic));
+      ASSERT_EQ(pic.pixels.size(), full.pixels.size());
+      for (size_t i = 0; i < pic.pixels.size(); i += 4) {
+        const bool reached = pic.pixels[i + 3] != 0;
+        // A pixel reached by a cut stream is the full stream's; one reached before stays reached.
+        const uint8_t* expected = reached ? &full.pixels[i] : reinterpret_cast<const uint8_t*>("\0\0\0\0");
+        EXPECT_EQ(std::memcmp(&pic.pixels[i], expected, 4), 0) << i / 4;
+        if (previous[i + 3]) {
+          EXPECT_TRUE(reached) << i / 4;
+        }
+      }
+      previous = pic.pixels;
+    }
+  }
+  // Cut inside an absolute run: the indexes it holds are drawn.
+  const Bytes file = MakeRleBmp(4, 1, 8, {0, 4, 3, 5});
+  rt::Picture pic;
+  ASSERT_TRUE(rt::DecodeBmp(file.data(), file.size(), pic));
+  ExpectIndexes(pic, 4, {3, 5, T, T});
+}
+
+TEST(DecodeBmpRle, RefusedAsWindowsRefusesThem) {
+  const Bytes good = {2, 1, 0, 0, 2, 1, 0, 1};
+  struct Case {
+    const char* name;
+    Bytes file;
+  };
+  Bytes rle8At4 = MakeRleBmp(2, 2, 8, good);
+  Put16(rle8At4, 28, 4);
+  Bytes rle4At8 = MakeRleBmp(2, 2, 4, good);
+  Put16(rle4At8, 28, 8);
+  const std::vector<Case> cases = {
+      {"top-down RLE8", MakeRleBmp(2, 2, 8, good, true)},
+      {"top-down RLE4", MakeRleBmp(2, 2, 4, good, true)},
+      {"RLE8 at 4 bits per pixel", rle8At4},
+      {"RLE4 at 8 bits per pixel", rle4At8},
+      {"run index past the palette", MakeRleBmp(2, 2, 8, {2, 1, 0, 0, 2, 2, 0, 1}, false, 2)},
+      {"absolute index past the palette", MakeRleBmp(4, 1, 8, {0, 3, 0, 1, 9, 0}, false, 2)},
+      {"no stream at all", MakeRleBmp(2, 2, 8, {})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rt::Picture pic;
+    EXPECT_FALSE(rt::DecodeBmp(c.file.data(), c.file.size(), pic));
+    EXPECT_TRUE(pic.Empty());
+    EXPECT_TRUE(pic.pixels.empty());
+  }
+  // A tiny stream may declare a large picture; the limit is checked before any pixel is made.
+  const Bytes huge = MakeRleBmp(16384, 16384, 8, {0, 1});
+  rt::Picture pic;
+  EXPECT_FALSE(rt::DecodeBmp(huge.data(), huge.size(), pic, rt::DecodeLimits{uint64_t{1} << 20}));
+  EXPECT_TRUE(pic.pixels.empty());
 }
 
 }  // namespace
