@@ -197,10 +197,10 @@ HWY_INLINE void CopyRows(std::uint8_t* d, std::intptr_t dstStep, const std::uint
   // 800 x 600 frame). Prefetches never fault, so the last rows may point past the block.
   constexpr std::intptr_t kAhead = 2;
   // Long rows of a plain copy go through memcpy, whose string moves beat a vector loop at these
-  // lengths (measured on the frame workload at 1920 x 1080). The destination rows ahead are
-  // fetched only when rows are short: two long rows of write fetches crowd out the reads
-  // (measured at 1920 x 1080, load 2-3: 1.11-1.17x -> 0.91-0.94x two memcpys under GDI,
-  // 1.11-1.19x -> 1.00-1.03x under Direct2D), while on 800-pixel rows they still gain a little.
+  // lengths (measured on the frame workload at 1920 x 1080) and are not helped by fetching the
+  // destination ahead: a whole long row of write fetches issued at once crowds out the reads
+  // (1920 x 1080 frame, load 2-3: 1.11-1.17x -> 0.91-0.94x two memcpys under GDI). The vector
+  // loop spreads its write fetches over the row and keeps them (measured better under Direct2D).
   constexpr size_t kStringCopyFrom = 4096;  // row bytes
   for (std::int32_t y = 0; y < height; ++y, d += dstStep, s += srcStep) {
     auto* HWY_RESTRICT out = reinterpret_cast<std::uint32_t*>(d);
@@ -229,12 +229,10 @@ HWY_INLINE void CopyRows(std::uint8_t* d, std::intptr_t dstStep, const std::uint
       std::memcpy(out, in, n * 4);
       i = n;
     } else {
-      const bool fetchDestination = n * 4 < kStringCopyFrom;
       for (; i + 4 * lanes <= n; i += 4 * lanes) {
         for (size_t line = 0; line < 4 * lanes * 4; line += 64) {
           __builtin_prefetch(reinterpret_cast<const std::uint8_t*>(in + i) + srcStep * kAhead + line, 0);
-          if (fetchDestination)
-            __builtin_prefetch(reinterpret_cast<std::uint8_t*>(out + i) + dstStep * kAhead + line, 1);
+          __builtin_prefetch(reinterpret_cast<std::uint8_t*>(out + i) + dstStep * kAhead + line, 1);
         }
         const auto v0 = hn::Or(hn::LoadU(d32, in + i), bits);
         const auto v1 = hn::Or(hn::LoadU(d32, in + i + lanes), bits);
