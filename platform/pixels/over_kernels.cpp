@@ -199,8 +199,9 @@ HWY_INLINE void CopyRows(std::uint8_t* d, std::intptr_t dstStep, const std::uint
   // Long rows of a plain copy go through memcpy, whose string moves beat a vector loop at these
   // lengths (measured on the frame workload at 1920 x 1080) and are not helped by fetching the
   // destination ahead: a whole long row of write fetches issued at once crowds out the reads
-  // (1920 x 1080 frame, load 2-3: 1.11-1.17x -> 0.91-0.94x two memcpys under GDI). The vector
-  // loop spreads its write fetches over the row and keeps them (measured better under Direct2D).
+  // (1920 x 1080 frame under GDI, pinned, load 7: 1.13-1.22x -> 0.97-1.03x two memcpys). The
+  // vector loop spreads its write fetches over the row; it keeps them on long rows too, where
+  // dropping them measured worse for the Direct2D present.
   constexpr size_t kStringCopyFrom = 4096;  // row bytes
   for (std::int32_t y = 0; y < height; ++y, d += dstStep, s += srcStep) {
     auto* HWY_RESTRICT out = reinterpret_cast<std::uint32_t*>(d);
