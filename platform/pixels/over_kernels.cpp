@@ -196,6 +196,12 @@ HWY_INLINE void CopyRows(std::uint8_t* d, std::intptr_t dstStep, const std::uint
   // two ahead are fetched while this one is copied (measured: 1.15x -> 1.07x two memcpys on the
   // 800 x 600 frame). Prefetches never fault, so the last rows may point past the block.
   constexpr std::intptr_t kAhead = 2;
+  // Long rows of a plain copy go through memcpy, whose string moves beat a vector loop at these
+  // lengths (measured on the frame workload at 1920 x 1080) and are not helped by fetching the
+  // destination ahead: a whole long row of write fetches issued at once crowds out the reads
+  // (1920 x 1080 frame under GDI, pinned, load 7: 1.13-1.22x -> 0.97-1.03x two memcpys). The
+  // vector loop spreads its write fetches over the row; it keeps them on long rows too, where
+  // dropping them measured worse for the Direct2D present.
   constexpr size_t kStringCopyFrom = 4096;  // row bytes
   for (std::int32_t y = 0; y < height; ++y, d += dstStep, s += srcStep) {
     auto* HWY_RESTRICT out = reinterpret_cast<std::uint32_t*>(d);
@@ -219,12 +225,8 @@ HWY_INLINE void CopyRows(std::uint8_t* d, std::intptr_t dstStep, const std::uint
       }
       for (; i + lanes <= n; i += lanes) hn::Stream(hn::Or(hn::LoadU(d32, in + i), bits), d32, out + i);
     } else if (setBits == 0 && n * 4 >= kStringCopyFrom) {
-      // Long rows of a plain copy go through memcpy, whose string moves beat a vector loop at
-      // these lengths (measured on the frame workload at 1920 x 1080).
-      for (size_t line = 0; line < n * 4; line += 64) {
+      for (size_t line = 0; line < n * 4; line += 64)
         __builtin_prefetch(reinterpret_cast<const std::uint8_t*>(in) + srcStep * kAhead + line, 0);
-        __builtin_prefetch(reinterpret_cast<std::uint8_t*>(out) + dstStep * kAhead + line, 1);
-      }
       std::memcpy(out, in, n * 4);
       i = n;
     } else {

@@ -197,7 +197,10 @@ TEST(OverKernels, UnknownTargetsAreRefusedAndChangeNothing) {
   const std::string before = pixels::CurrentKernelTarget();
   EXPECT_FALSE(pixels::UseKernelTarget("NEON-on-x86"));
   EXPECT_EQ(pixels::CurrentKernelTarget(), before);
-  EXPECT_EQ(pixels::KernelTargets().front(), before);  // unforced: the best one runs
+  // Unforced, the best one runs; the suite is also run whole with the variable forcing one.
+  if (!std::getenv("QV_PIXELS_TARGET")) {
+    EXPECT_EQ(pixels::KernelTargets().front(), before);
+  }
 }
 
 }  // namespace
@@ -208,7 +211,8 @@ namespace {
 TEST(OverKernelsFromEnvironment, TheVariableChoosesTheTarget) {
   const char* wanted = std::getenv("QV_PIXELS_TARGET");
   if (!wanted) GTEST_SKIP() << "QV_PIXELS_TARGET not set";
-  EXPECT_EQ(pixels::CurrentKernelTarget(), wanted);
+  // An empty name asks for the best target.
+  EXPECT_EQ(pixels::CurrentKernelTarget(), *wanted ? std::string(wanted) : pixels::KernelTargets().front());
 }
 
 }  // namespace
