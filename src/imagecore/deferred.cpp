@@ -13,6 +13,7 @@
 #include "imagecore/imagecore.h"
 #include "pixels/blend.h"
 #include "pixels/fill.h"
+#include "pixels/over.h"
 
 namespace qv {
 
@@ -27,6 +28,7 @@ constexpr std::int64_t kCell = 16;
 struct Command {
   enum Kind : std::uint8_t { kBlend, kCopy, kSolid } kind = kBlend;
   std::uint8_t alpha = 255;
+  bool unscaledInside = false;  // a blend whose box has its source's size and lies in the buffer
   std::uint32_t pixel = 0;
   const SuperBuffer* target = nullptr;
   pixels::Surface dst, src;
@@ -81,6 +83,13 @@ void Run(const Command& c, std::int64_t bandTop, std::int64_t bandBottom) {
   if (top >= bottom) return;
   switch (c.kind) {
     case Command::kBlend: {
+      if (c.unscaledInside) {
+        // What BlendNearest comes to for an unscaled box inside its buffer, apart from its source.
+        pixels::BlendRectOver(c.dst.Row(std::int32_t(top)) + c.to.left, c.dst.rowStep,
+                              c.src.Row(std::int32_t(c.from.top + (top - c.to.top))) + c.from.left, c.src.rowStep,
+                              std::int32_t(c.to.Width()), std::int32_t(bottom - top), c.alpha);
+        break;
+      }
       const pixels::Surface band{c.dst.RowBytes(std::int32_t(bandTop)), c.dst.rowStep, c.dst.width,
                                  std::int32_t(bandBottom - bandTop)};
       pixels::BlendNearest(band, c.to.Offset(0, -bandTop), c.src, c.from, c.alpha);
@@ -246,6 +255,8 @@ bool DeferBlend(const SuperBuffer& source, const geo::Rect& from, const SuperBuf
   Command c;
   c.kind = Command::kBlend;
   c.alpha = alpha;
+  c.unscaledInside = from.Width() == to.Width() && from.Height() == to.Height() &&
+                     to.Intersect(Bounds(destination.view)) == to;
   c.dst = destination.view;
   c.src = source.view;
   c.to = to;
