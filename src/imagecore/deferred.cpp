@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "imagecore/imagecore.h"
@@ -114,21 +114,29 @@ void Run(const Command& c, std::int64_t bandTop, std::int64_t bandBottom) {
 
 struct Recorder {
   std::vector<Command> commands;
-  std::unordered_map<const SuperBuffer*, Marks> marks;
+  // Few buffers take part in one flush: a short list searched from the one last used.
+  std::vector<std::pair<const SuperBuffer*, Marks>> marks;
   std::int64_t pixelsPending = 0;
 
+  const Marks* Find(const SuperBuffer& buffer) const {
+    for (const auto& [b, m] : marks)
+      if (b == &buffer) return &m;
+    return nullptr;
+  }
   Marks& MarksOf(const SuperBuffer& buffer) {
-    auto [it, made] = marks.try_emplace(&buffer);
-    if (made) it->second.Reset(buffer.view);
-    return it->second;
+    for (auto& [b, m] : marks)
+      if (b == &buffer) return m;
+    marks.emplace_back(&buffer, Marks{});
+    marks.back().second.Reset(buffer.view);
+    return marks.back().second;
   }
   bool WrittenIn(const SuperBuffer& buffer, const geo::Rect& r) const {
-    const auto it = marks.find(&buffer);
-    return it != marks.end() && it->second.Any(r, [](std::uint8_t m) { return (m & 1) != 0; });
+    const Marks* m = Find(buffer);
+    return m && m->Any(r, [](std::uint8_t bits) { return (bits & 1) != 0; });
   }
   bool ReadIn(const SuperBuffer& buffer, const geo::Rect& r) const {
-    const auto it = marks.find(&buffer);
-    return it != marks.end() && it->second.Any(r, [](std::uint8_t m) { return (m & 2) != 0; });
+    const Marks* m = Find(buffer);
+    return m && m->Any(r, [](std::uint8_t bits) { return (bits & 2) != 0; });
   }
 };
 
@@ -311,7 +319,7 @@ void FlushDeferredDraws() {
   const int bands = r.pixelsPending < kSharedWorkPixels && !reverseBands ? 1 : std::max(1, DrawingThreads());
   const auto job = [&r, bands](int band) {
     for (const Command& c : r.commands) {
-      const Marks& m = r.marks.find(c.target)->second;
+      const Marks& m = *r.Find(*c.target);
       const std::int64_t rows = m.bottom - m.top;
       Run(c, m.top + rows * band / bands, m.top + rows * (band + 1) / bands);
     }
