@@ -152,7 +152,13 @@ class Workers {
   // Runs job(band) for band 0..bands-1, band 0 on the calling thread, and waits for all.
   template <class Job>
   void RunBands(int bands, const Job& job) {
-    while (int(workers_.size()) < bands - 1) workers_.push_back(std::make_unique<Worker>());
+    try {
+      while (int(workers_.size()) < bands - 1) workers_.push_back(std::make_unique<Worker>());
+    } catch (...) {
+      // No thread or no memory for one: the calling thread runs every band.
+      for (int i = 0; i < bands; ++i) job(i);
+      return;
+    }
     for (int i = 1; i < bands; ++i) workers_[std::size_t(i - 1)]->Start([&job, i] { job(i); });
     job(0);
     for (int i = 1; i < bands; ++i) workers_[std::size_t(i - 1)]->Wait();
@@ -218,16 +224,21 @@ int ThreadsFromEnvironment() {
 
 // Records a command after flushing what it would race with: a source with pending writes where
 // it reads, or a destination with pending reads where it writes.
-void Record(Command c, const SuperBuffer* source, const SuperBuffer& destination) {
+// False when there is no memory to record it: the caller then draws at once, after what is pending.
+bool Record(Command c, const SuperBuffer* source, const SuperBuffer& destination) try {
   Recorder& r = TheRecorder();
   const geo::Rect written = c.to.Intersect(Bounds(c.dst));
-  if (written.Empty()) return;  // draws nothing
+  if (written.Empty()) return true;  // draws nothing
   if ((source && r.WrittenIn(*source, c.from)) || r.ReadIn(destination, written)) FlushDeferredDraws();
   if (source) r.MarksOf(*source).Mark(c.from, 2);
   r.MarksOf(destination).Mark(written, 1);
   r.pixelsPending += written.Width() * written.Height();
   c.target = &destination;
   r.commands.push_back(c);
+  return true;
+} catch (...) {
+  FlushDeferredDraws();
+  return false;
 }
 
 bool SameMemoryOverlap(const SuperBuffer& source, const geo::Rect& from, const SuperBuffer& destination,
@@ -269,8 +280,7 @@ bool DeferBlend(const SuperBuffer& source, const geo::Rect& from, const SuperBuf
   c.src = source.view;
   c.to = to;
   c.from = from;
-  Record(c, &source, destination);
-  return true;
+  return Record(c, &source, destination);
 }
 
 bool DeferCopy(const SuperBuffer& source, const geo::Rect& from, const SuperBuffer& destination, std::int64_t x,
@@ -290,8 +300,7 @@ bool DeferCopy(const SuperBuffer& source, const geo::Rect& from, const SuperBuff
   c.src = source.view;
   c.to = to;
   c.from = from;
-  Record(c, &source, destination);
-  return true;
+  return Record(c, &source, destination);
 }
 
 bool DeferSolid(const SuperBuffer& destination, const geo::Rect& area, std::uint32_t pixel, std::uint8_t alpha) {
@@ -308,8 +317,7 @@ bool DeferSolid(const SuperBuffer& destination, const geo::Rect& area, std::uint
   c.pixel = pixel;
   c.dst = destination.view;
   c.to = inside;
-  Record(c, nullptr, destination);
-  return true;
+  return Record(c, nullptr, destination);
 }
 
 void FlushDeferredDraws() {
