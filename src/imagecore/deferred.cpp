@@ -19,8 +19,11 @@ namespace qv {
 
 namespace {
 
-// Below this many destination pixels in all, waking a worker costs more than it saves.
-constexpr std::int64_t kSharedWorkPixels = 32 * 1024;
+// Below this many destination pixels in all, waking a worker costs more than it saves: waking an
+// idle thread was measured at 150 to 200 us on the shared build machine, about as long as one
+// thread takes to blend two million pixels (BM_Frame/0/800, one 800 x 600 copy: 64 us on one
+// thread, 235 us when split).
+constexpr std::int64_t kSharedWorkPixels = std::int64_t{1} << 21;
 // Side of the cells in which pending reads and writes are marked: coarse enough to mark cheaply,
 // fine enough that an image next to the one drawn on rarely looks touched.
 constexpr std::int64_t kCell = 16;
