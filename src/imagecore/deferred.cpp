@@ -214,6 +214,7 @@ Workers& TheWorkers() {
 }
 
 int threadsSet = 0;
+std::size_t sharedFlushes = 0;
 bool reverseBands = false;
 
 int ThreadsFromEnvironment() {
@@ -340,6 +341,7 @@ void FlushDeferredDraws() {
   } else if (bands == 1) {
     job(0);
   } else {
+    ++sharedFlushes;
     TheWorkers().RunBands(bands, job);
   }
   r.commands.clear();
@@ -348,6 +350,8 @@ void FlushDeferredDraws() {
 }
 
 std::size_t PendingDeferredDraws() { return TheRecorder().commands.size(); }
+
+std::size_t SharedFlushes() { return sharedFlushes; }
 
 void RunBandsInReverseForTests(bool reverse) {
   SuperBufferLock lock;

@@ -37,8 +37,9 @@ bool DeferSolid(const SuperBuffer& destination, const geo::Rect& area, std::uint
 
 // Carries out every recorded operation, in order, before anything reads or replaces pixels.
 void FlushDeferredDraws();
-// Number of operations waiting (for tests).
+// Number of operations waiting, and of flushes so far that other threads shared (for tests).
 std::size_t PendingDeferredDraws();
+std::size_t SharedFlushes();
 // For tests: flushes run every band on the calling thread, last band first, whatever the amount
 // of work, so that a band that would read what another band has not yet written shows up in the
 // pixels every time rather than by the chance of thread timing.

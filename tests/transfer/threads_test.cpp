@@ -23,11 +23,12 @@ std::uint32_t Pattern(int x, int y, std::uint32_t seed) {
   return Rgba((v & 0xFF) % (a + 1), ((v >> 8) & 0xFF) % (a + 1), ((v >> 16) & 0xFF) % (a + 1), a);
 }
 
-enum Image { kBack, kBall, kPicture, kBig, kFar, kImageCount };
+enum Image { kBack, kBall, kPicture, kBig, kFar, kHuge, kImageCount };
 
 struct Outcome {
   std::vector<std::uint32_t> pixels;  // every image, then every read made inside the batch
   std::size_t mostPending = 0;        // the most operations seen waiting at once
+  std::size_t sharedFlushes = 0;      // flushes that other threads took part in
 };
 
 enum class Bands { kConcurrent, kReversed };
@@ -38,8 +39,9 @@ Outcome PlayScene(std::int32_t driver, int threads, Bands bands = Bands::kConcur
   EXPECT_EQ(StartImageSubSystem(driver), driver);
   SetDrawingThreads(threads);
   RunBandsInReverseForTests(bands == Bands::kReversed);
-  // The first four share a buffer; kFar, too large for it, gets one of its own.
-  const int sizes[kImageCount][2] = {{400, 300}, {32, 32}, {64, 48}, {256, 200}, {700, 600}};
+  // The first four share a buffer; kFar and kHuge, too large for it, get their own. kHuge takes
+  // enough pixels that a flush is shared between threads rather than left to the drawing one.
+  const int sizes[kImageCount][2] = {{400, 300}, {32, 32}, {64, 48}, {256, 200}, {700, 600}, {1500, 1500}};
   std::vector<BufferImage*> images;
   for (const auto& s : sizes) {
     images.push_back(CreateBufferImage(s[0], s[1]));
@@ -59,6 +61,7 @@ Outcome PlayScene(std::int32_t driver, int threads, Bands bands = Bands::kConcur
   // A large copy first, so that the work is worth splitting.
   DrawBufferImage(images[kFar], 10, 10, 400, 300, images[kBack], 0, 0);
   DrawBufferImageStretched(images[kBig], 0, 0, -1, -1, images[kFar], 0, 0, 700, 600, 200);
+  const std::size_t sharedBefore = SharedFlushes();
   note();
   for (int step = 0; step < 400; ++step) {
     BufferImage* source = images[std::size_t(pick(kImageCount))];
@@ -94,8 +97,11 @@ Outcome PlayScene(std::int32_t driver, int threads, Bands bands = Bands::kConcur
       case 7:  // reads in the middle of the batch
         out.pixels.push_back(GetBufferImagePixel(target, pick(target->width), pick(target->height)));
         break;
-      case 8:  // an inner batch only counts
+      case 8:  // an inner batch only counts; the huge image gets the scene scaled over it
         BeginBufferDraw();
+        if (pick(3) == 0)
+          DrawBufferImageStretched(images[kFar], sx % 600, sy % 500, 100, 100, images[kHuge], dx - 700, dy - 300,
+                                   1700, 1600, 1 + pick(255));
         DrawBufferImageStretched(images[kBall], 0, 0, -1, -1, target, dx, dy, -1, -1, 255);
         EndBufferDraw();
         break;
@@ -104,6 +110,7 @@ Outcome PlayScene(std::int32_t driver, int threads, Bands bands = Bands::kConcur
   }
   EndBufferDraw();
   EXPECT_EQ(PendingDeferredDraws(), 0u);
+  out.sharedFlushes = SharedFlushes() - sharedBefore;
 
   std::vector<std::uint32_t> all;
   for (BufferImage* image : images)
@@ -132,9 +139,13 @@ TEST_P(DrawingThreadsTest, TwoThreadsLeaveTheSamePixelsAsOne) {
   const Outcome one = PlayScene(GetParam(), 1);
   const Outcome two = PlayScene(GetParam(), 2);
   ExpectSamePixels(one, two);
-  // One thread records nothing; under GDI two threads did defer (the comparison is not idle).
+  // One thread records nothing; under GDI two threads did defer and did share flushes (the
+  // comparison is not idle).
   EXPECT_EQ(one.mostPending, 0u);
-  if (GetParam() == DriverGDI) EXPECT_GT(two.mostPending, 1u);
+  if (GetParam() == DriverGDI) {
+    EXPECT_GT(two.mostPending, 1u);
+    EXPECT_GT(two.sharedFlushes, 0u);
+  }
 }
 
 // Bands run one after the other, the lower first: every flush splits its work, and a band that
