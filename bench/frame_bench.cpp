@@ -17,6 +17,7 @@
 
 #include "bench_workloads.h"
 #include "gdi/dib.h"
+#include "imagecore/deferred.h"
 #include "imagecore/imagecore.h"
 #include "pixels/over.h"
 #include "transfer/transfer.h"
@@ -219,6 +220,52 @@ void BM_Balls(benchmark::State& state) {
   state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(spots.size()));
 }
 
+double Seconds(clockid_t clock) {
+  timespec t;
+  clock_gettime(clock, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The balls with the batch's work split over `threads` threads. A worker's time is not this
+// thread's, so the ratio is of elapsed time ("x_baseline", the one the target is about; noisy when
+// the machine is loaded) and, beside it, of the CPU time of the whole process ("x_baseline_cpu":
+// what the split costs in all). Arguments: driver (0 GDI, 1 Direct2D), balls, threads.
+void BM_BallsThreads(benchmark::State& state) {
+  StartImageSubSystem(std::int32_t(state.range(0)));
+  SetDrawingThreads(int(state.range(2)));
+  const auto spots = qv::bench::BallsWorkload(int(state.range(1)));
+  BufferImage* back = CreateBufferImage(kBackWidth, kBackHeight);
+  BufferImage* ball = CreateBufferImage(kBallSide, kBallSide);
+  FillImage(back, BackgroundPixels());
+  FillImage(ball, qv::bench::BallPixelsBgra());
+  BeginBufferDraw();
+  DrawBufferImageStretched(ball, 0, 0, -1, -1, back, 0, 0, -1, -1, 255);  // moves it apart once
+  EndBufferDraw();
+  PixmanBalls pixman(spots);
+  double wall[2] = {0, 0}, cpu[2] = {0, 0};
+  for (auto _ : state) {
+    const double w0 = Seconds(CLOCK_MONOTONIC), c0 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+    BeginBufferDraw();
+    for (const auto& s : spots) DrawBufferImageStretched(ball, 0, 0, -1, -1, back, s.x, s.y, -1, -1, s.alpha);
+    EndBufferDraw();
+    const double w1 = Seconds(CLOCK_MONOTONIC), c1 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+    state.PauseTiming();
+    const double w2 = Seconds(CLOCK_MONOTONIC), c2 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+    pixman.Draw();
+    const double w3 = Seconds(CLOCK_MONOTONIC), c3 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+    state.ResumeTiming();
+    wall[0] += w1 - w0;
+    wall[1] += w3 - w2;
+    cpu[0] += c1 - c0;
+    cpu[1] += c3 - c2;
+  }
+  SetDrawingThreads(0);
+  if (wall[1] > 0) state.counters["x_baseline"] = wall[0] / wall[1];
+  if (cpu[1] > 0) state.counters["x_baseline_cpu"] = cpu[0] / cpu[1];
+  state.counters["baseline_us"] = wall[1] * 1e6 / double(std::max<std::int64_t>(1, state.iterations()));
+  state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(spots.size()));
+}
+
 // The same blends made straight on the stand-ins (surfaces selected once, rectangles clipped by a
 // plain 1:1 clip): what the subsystem adds per call is BM_Balls minus this.
 void BM_BallsStandInDirect(benchmark::State& state) {
@@ -373,6 +420,7 @@ BENCHMARK(BM_FrameMemcpyBaseline)->Arg(800)->Arg(1920)->Arg(3840)->Unit(benchmar
 // Arguments: driver (0 GDI, 1 Direct2D), balls.
 BENCHMARK(BM_Balls)->Args({0, 10})->Args({1, 10})->Args({0, 1000})->Args({1, 1000})
     ->Args({0, 10000})->Args({1, 10000})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BallsThreads)->ArgsProduct({{0, 1}, {1000, 10000}, {1, 2}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BallsStandInDirect)->Args({0, 10})->Args({1, 10})->Args({0, 1000})->Args({1, 1000})->Args({0, 10000})
     ->Args({1, 10000})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OverKernelCycles)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);

@@ -6,8 +6,10 @@
 #include <algorithm>
 
 #include "imagecore/backend.h"
+#include "imagecore/deferred.h"
 #include "imagecore/imagecore.h"
 #include "pixels/blend.h"
+#include "pixels/fill.h"
 #include "pixels/over.h"
 #include "pixels/surface.h"
 #include "runtime/draw.h"
@@ -127,6 +129,7 @@ class GdiBackendImpl final : public Backend {
 
   bool Grow(SuperBuffer& buffer, std::int32_t side) const override {
     QV_REQUIRE_SUPERBUFFER_LOCK();
+    FlushDeferredDraws();
     const win::HDC temp = win::CreateCompatibleDC(buffer.dc);
     const rt::ImageHandle grown = temp ? rt::CreateImage(side, side, 32) : 0;
     if (!grown) {
@@ -150,16 +153,21 @@ class GdiBackendImpl final : public Backend {
 
   void Destroy(SuperBuffer& buffer) const override {
     QV_REQUIRE_SUPERBUFFER_LOCK();
+    FlushDeferredDraws();
     win::DeleteDC(buffer.dc);
     rt::FreeImage(buffer.image);
   }
 
   void BeginDraw(SuperBuffer&) const override { QV_REQUIRE_SUPERBUFFER_LOCK(); }
-  void EndDraw(SuperBuffer&) const override { QV_REQUIRE_SUPERBUFFER_LOCK(); }
+  void EndDraw(SuperBuffer&) const override {
+    QV_REQUIRE_SUPERBUFFER_LOCK();
+    FlushDeferredDraws();
+  }
 
   void Copy(const SuperBuffer& source, const geo::Rect& from, const SuperBuffer& destination, std::int64_t x,
             std::int64_t y) const override {
     QV_REQUIRE_SUPERBUFFER_LOCK();
+    if (DeferCopy(source, from, destination, x, y)) return;
     const Selected a(source), b(destination);
     win::BitBlt(destination.dc, I(x), I(y), I(from.Width()), I(from.Height()), source.dc, I(from.left), I(from.top),
                 win::SRCCOPY);
@@ -170,6 +178,7 @@ class GdiBackendImpl final : public Backend {
     QV_REQUIRE_SUPERBUFFER_LOCK();
     // Without the fetched entry point there is no blend, as for every GDI blend.
     if (!imageSubSystem.gdiAlphaBlend || alpha == 0) return;
+    if (DeferBlend(source, from, destination, to, alpha)) return;
     // GdiAlphaBlend with AC_SRC_ALPHA between 32-bit DIB sections is the shared nearest-neighbour
     // blend over their memory; the buffers hold that memory, so the kernel is reached without
     // looking both DCs up in the handle table on every draw. Same pixels.
@@ -203,6 +212,10 @@ class GdiBackendImpl final : public Backend {
     QV_REQUIRE_SUPERBUFFER_LOCK();
     const std::uint32_t alpha = colour >> 24;
     if (alpha == 0 || area.Empty()) return;
+    // Opaque: the colour as a stored pixel; translucent: an opaque block of it blended over, as
+    // below, needing the fetched blend like every GDI blend.
+    const std::uint32_t pixel = 0xFF000000u | ((colour & 0xFFu) << 16) | (colour & 0xFF00u) | ((colour >> 16) & 0xFFu);
+    if ((alpha == 255 || imageSubSystem.gdiAlphaBlend) && DeferSolid(buffer, area, pixel, std::uint8_t(alpha))) return;
     const int w = I(area.Width()), h = I(area.Height());
     if (alpha == 255) {
       if (!rt::StartDrawing(buffer.image)) return;
@@ -228,6 +241,7 @@ class GdiBackendImpl final : public Backend {
   void Clear(const SuperBuffer& buffer, const geo::Rect& area) const override {
     QV_REQUIRE_SUPERBUFFER_LOCK();
     if (area.Empty()) return;
+    if (DeferSolid(buffer, area, 0, 255)) return;
     if (!rt::StartDrawing(buffer.image)) return;
     rt::DrawingMode(rt::DrawingModeAllChannels);
     rt::Box(I(area.left), I(area.top), I(area.Width()), I(area.Height()), 0);
@@ -236,6 +250,7 @@ class GdiBackendImpl final : public Backend {
 
   std::uint32_t ReadPixel(const SuperBuffer& buffer, std::int32_t x, std::int32_t y) const override {
     QV_REQUIRE_SUPERBUFFER_LOCK();
+    FlushDeferredDraws();
     win::BITMAP bm{};
     if (!win::GetObjectA(SurfaceBitmap(buffer), sizeof bm, &bm) || !bm.bmBits) return 0;
     if (x < 0 || y < 0 || x >= bm.bmWidth || y >= bm.bmHeight || bm.bmBitsPixel != 32) return 0;
@@ -246,6 +261,7 @@ class GdiBackendImpl final : public Backend {
 
   win::HBITMAP ReadBitmap(const SuperBuffer& buffer, const geo::Rect& area) const override {
     QV_REQUIRE_SUPERBUFFER_LOCK();
+    FlushDeferredDraws();
     const win::HDC memory = win::CreateCompatibleDC(buffer.dc);
     if (!memory) return nullptr;
     const Selected selected(buffer);
@@ -264,6 +280,7 @@ class GdiBackendImpl final : public Backend {
 
   void Present(const SuperBuffer& buffer, const geo::Rect& area, win::HDC dc) const override {
     QV_REQUIRE_SUPERBUFFER_LOCK();
+    FlushDeferredDraws();
     const Selected selected(buffer);
     win::BitBlt(dc, 0, 0, I(area.Width()), I(area.Height()), buffer.dc, I(area.left), I(area.top), win::SRCCOPY);
   }
@@ -271,6 +288,7 @@ class GdiBackendImpl final : public Backend {
   bool MakeMask(const SuperBuffer& buffer, const geo::Rect& area, MaskObject& out,
                 rt::ImageHandle (*alphaOfBitmap)(win::HBITMAP)) const override {
     QV_REQUIRE_SUPERBUFFER_LOCK();
+    FlushDeferredDraws();
     const win::HBITMAP bitmap = ReadBitmap(buffer, area);
     if (!bitmap) return false;
     out.image = alphaOfBitmap ? alphaOfBitmap(bitmap) : 0;
@@ -280,6 +298,7 @@ class GdiBackendImpl final : public Backend {
 
   bool CopyIn(const SuperBuffer& buffer, const geo::Rect& area, win::HDC dc, win::HBITMAP bitmap) const override {
     QV_REQUIRE_SUPERBUFFER_LOCK();
+    FlushDeferredDraws();
     win::HDC memory = nullptr;
     win::HGDIOBJ memoryPrevious = nullptr;
     if (!dc) {

@@ -2,6 +2,7 @@
 #include "imagecore/imagecore.h"
 #include "imagecore/imagecore_internal.h"
 #include "imagecore/backend.h"
+#include "imagecore/deferred.h"
 #include "imagecore/stop.h"
 #include "user/icons.h"  // DestroyIcon
 
@@ -107,6 +108,8 @@ bool BufferImageMemory(BufferImage* image, std::uint8_t*& top, std::intptr_t& ro
   if (!call || !image->node || !image->node->buffer) return false;
   const SuperBuffer& buffer = *image->node->buffer;
   if (!BackendOf(buffer).HoldsPixelView() || !buffer.view.top) return false;
+  // The caller reads and writes the memory itself: nothing may be pending on it.
+  FlushDeferredDraws();
   const win::RECT& r = image->node->rect;
   top = buffer.view.RowBytes(r.top) + std::intptr_t{r.left} * 4;
   rowStep = buffer.view.rowStep;

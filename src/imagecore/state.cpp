@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "imagecore/backend.h"
+#include "imagecore/deferred.h"
 #include "imagecore/imagecore.h"
 #include "imagecore/imagecore_internal.h"
 #include "imagecore/mask_registry.h"
@@ -92,6 +93,7 @@ std::int32_t EndBufferDraw() try {
   CheckBatchThread();
   if (s.batchDepth == 1) {
     SuperBufferLock lock;
+    FlushDeferredDraws();
     for (SuperBuffer& buffer : s.superBuffers) BackendOf(buffer).EndDraw(buffer);
   }
   s.batchDepth -= 1;
