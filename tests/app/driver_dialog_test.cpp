@@ -22,8 +22,9 @@ class DriverDialogTest : public ::testing::Test {
 
   // Confirms the dialog after checking what it shows, then closes the main window.
   static void ConfirmAndClose() {
-    ASSERT_TRUE(WaitUntil([] { return rt::IsGadget(OkayGadget); }));
-    EXPECT_EQ(rt::GetGadgetState(GdiOptionGadget), 1);
+    // The dialog is built on the demo's thread, its option states last (after "Okay" exists), so
+    // the dialog counts as shown once the GDI option is selected; it never is otherwise.
+    ASSERT_TRUE(WaitUntil([] { return rt::IsGadget(OkayGadget) && rt::GetGadgetState(GdiOptionGadget) == 1; }));
     EXPECT_TRUE(rt::IsGadgetDisabled(Direct2DOptionGadget));
     EXPECT_FALSE(rt::IsGadgetDisabled(GdiOptionGadget));
     EXPECT_EQ(rt::GetGadgetText(DialogPromptGadget), "Please select a Quorvane Rendering Driver:");
