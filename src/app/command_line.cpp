@@ -115,6 +115,8 @@ std::string DemoHelpText() {
          "  QV_FPS=1                  print frames painted and presented per second to stderr\n"
          "  QV_DEBUG_OUTPUT=1         copy the debugger output lines to stderr\n"
          "  QV_PIXELS_TARGET=NAME     force the blend kernels' CPU target (SSE4, AVX2, ...)\n"
+         "  QV_THREADS=N              threads that carry out a frame's drawing (1: the drawing thread\n"
+         "                            alone; default 2 on a machine with two cores or more)\n"
          "  QT_SCALE_FACTOR, QT_QPA_PLATFORM  as Qt reads them\n"
          "\n"
          "Exit status: 0, or 2 for a bad command line or a driver this system cannot use.\n";

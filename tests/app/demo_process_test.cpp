@@ -140,7 +140,7 @@ TEST(DemoProgram, HelpAndVersionPrintAndEndWithoutRunningTheDemo) {
     const char* arg;
     std::vector<std::string> mentions;
   } cases[] = {
-      {"--help", {"--driver", "--version", "QV_HOST", "QV_FPS", "QV_DEBUG_OUTPUT", "QV_PIXELS_TARGET"}},
+      {"--help", {"--driver", "--version", "QV_HOST", "QV_FPS", "QV_DEBUG_OUTPUT", "QV_PIXELS_TARGET", "QV_THREADS"}},
       {"-h", {"--driver"}},
       {"--version", {"quorvane-demo 0."}},
   };
