@@ -197,25 +197,39 @@ void BM_FrameMemcpyBaseline(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations()) * 2 * std::int64_t(baseline.bytes));
 }
 
+// The balls workload's images, made in a freshly started subsystem: the back buffer with the
+// background, the ball, and the positions. The ball is drawn once first, which moves it apart from
+// the back buffer where a driver must.
+struct BallsScene {
+  std::vector<qv::bench::BallSpot> spots;
+  BufferImage* back = nullptr;
+  BufferImage* ball = nullptr;
+
+  explicit BallsScene(int count) : spots(qv::bench::BallsWorkload(count)) {
+    back = CreateBufferImage(kBackWidth, kBackHeight);
+    ball = CreateBufferImage(kBallSide, kBallSide);
+    FillImage(back, BackgroundPixels());
+    FillImage(ball, qv::bench::BallPixelsBgra());
+    BeginBufferDraw();
+    DrawBufferImageStretched(ball, 0, 0, -1, -1, back, 0, 0, -1, -1, 255);
+    EndBufferDraw();
+  }
+  // One frame's balls, in one batch.
+  void Draw() const {
+    BeginBufferDraw();
+    for (const auto& s : spots) DrawBufferImageStretched(ball, 0, 0, -1, -1, back, s.x, s.y, -1, -1, s.alpha);
+    EndBufferDraw();
+  }
+};
+
 void BM_Balls(benchmark::State& state) {
   StartImageSubSystem(std::int32_t(state.range(0)));
-  const auto spots = qv::bench::BallsWorkload(int(state.range(1)));
-  BufferImage* back = CreateBufferImage(kBackWidth, kBackHeight);
-  BufferImage* ball = CreateBufferImage(kBallSide, kBallSide);
-  FillImage(back, BackgroundPixels());
-  FillImage(ball, qv::bench::BallPixelsBgra());
-  BeginBufferDraw();
-  DrawBufferImageStretched(ball, 0, 0, -1, -1, back, 0, 0, -1, -1, 255);  // moves it apart once
-  EndBufferDraw();
+  const BallsScene scene(int(state.range(1)));
+  const auto& spots = scene.spots;
   PixmanBalls pixman(spots);
   MeasureAgainst(
       state,
-      [&] {
-        BeginBufferDraw();
-        for (const auto& s : spots)
-          DrawBufferImageStretched(ball, 0, 0, -1, -1, back, s.x, s.y, -1, -1, s.alpha);
-        EndBufferDraw();
-      },
+      [&] { scene.Draw(); },
       [&] { pixman.Draw(); });
   state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(spots.size()));
 }
@@ -233,21 +247,13 @@ double Seconds(clockid_t clock) {
 void BM_BallsThreads(benchmark::State& state) {
   StartImageSubSystem(std::int32_t(state.range(0)));
   SetDrawingThreads(int(state.range(2)));
-  const auto spots = qv::bench::BallsWorkload(int(state.range(1)));
-  BufferImage* back = CreateBufferImage(kBackWidth, kBackHeight);
-  BufferImage* ball = CreateBufferImage(kBallSide, kBallSide);
-  FillImage(back, BackgroundPixels());
-  FillImage(ball, qv::bench::BallPixelsBgra());
-  BeginBufferDraw();
-  DrawBufferImageStretched(ball, 0, 0, -1, -1, back, 0, 0, -1, -1, 255);  // moves it apart once
-  EndBufferDraw();
+  const BallsScene scene(int(state.range(1)));
+  const auto& spots = scene.spots;
   PixmanBalls pixman(spots);
   double wall[2] = {0, 0}, cpu[2] = {0, 0};
   for (auto _ : state) {
     const double w0 = Seconds(CLOCK_MONOTONIC), c0 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
-    BeginBufferDraw();
-    for (const auto& s : spots) DrawBufferImageStretched(ball, 0, 0, -1, -1, back, s.x, s.y, -1, -1, s.alpha);
-    EndBufferDraw();
+    scene.Draw();
     const double w1 = Seconds(CLOCK_MONOTONIC), c1 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
     state.PauseTiming();
     const double w2 = Seconds(CLOCK_MONOTONIC), c2 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -271,14 +277,10 @@ void BM_BallsThreads(benchmark::State& state) {
 void BM_BallsStandInDirect(benchmark::State& state) {
   const auto driver = std::int32_t(state.range(0));
   StartImageSubSystem(driver);
-  const auto spots = qv::bench::BallsWorkload(int(state.range(1)));
-  BufferImage* back = CreateBufferImage(kBackWidth, kBackHeight);
-  BufferImage* ball = CreateBufferImage(kBallSide, kBallSide);
-  FillImage(back, BackgroundPixels());
-  FillImage(ball, qv::bench::BallPixelsBgra());
-  BeginBufferDraw();
-  DrawBufferImageStretched(ball, 0, 0, -1, -1, back, 0, 0, -1, -1, 255);  // moves it apart once
-  EndBufferDraw();
+  const BallsScene scene(int(state.range(1)));
+  const auto& spots = scene.spots;
+  BufferImage* back = scene.back;
+  BufferImage* ball = scene.ball;
   const win::RECT b = back->node->rect, s = ball->node->rect;
   SuperBuffer& bb = *back->node->buffer;
   SuperBuffer& sb = *ball->node->buffer;
