@@ -19,6 +19,7 @@
 
 #include "bench_workloads.h"
 #include "imagecore/imagecore.h"
+#include "one_thread_main.h"
 
 namespace {
 
@@ -217,4 +218,4 @@ BENCHMARK(BM_AtlasAllocationRatios)->Iterations(15)->Unit(benchmark::kMillisecon
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QV_BENCHMARK_MAIN()

@@ -25,6 +25,7 @@
 #include "import/import.h"
 #include "import/import_internal.h"
 #include "transfer/transfer.h"
+#include "one_thread_main.h"
 
 namespace {
 
@@ -143,4 +144,4 @@ BENCHMARK(BM_CreateBorderImage)->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmark:
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QV_BENCHMARK_MAIN()

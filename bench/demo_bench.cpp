@@ -21,6 +21,7 @@
 #include "runtime/png_write.h"
 #include "runtime/window.h"
 #include "transfer/transfer.h"
+#include "one_thread_main.h"
 
 namespace {
 
@@ -224,4 +225,4 @@ BENCHMARK(BM_FrameRateReached)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QV_BENCHMARK_MAIN()

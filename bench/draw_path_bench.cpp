@@ -18,6 +18,7 @@
 #include "imagecore/imagecore.h"
 #include "pixels/over.h"
 #include "transfer/transfer.h"
+#include "one_thread_main.h"
 
 namespace {
 
@@ -156,4 +157,4 @@ BENCHMARK(BM_BallsKernelOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicroseco
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QV_BENCHMARK_MAIN()

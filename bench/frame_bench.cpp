@@ -21,6 +21,7 @@
 #include "imagecore/imagecore.h"
 #include "pixels/over.h"
 #include "transfer/transfer.h"
+#include "one_thread_main.h"
 
 namespace {
 
@@ -431,4 +432,4 @@ BENCHMARK(BM_BallsPixmanBaseline)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmar
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QV_BENCHMARK_MAIN()

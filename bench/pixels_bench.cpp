@@ -15,6 +15,7 @@
 #include <quorvane/quorvane.h>
 
 #include "runtime/png_write.h"
+#include "one_thread_main.h"
 
 namespace {
 
@@ -113,4 +114,4 @@ BENCHMARK_CAPTURE(BM_SaveVsEncode, GDI, qv::DriverGDI)->Arg(512)->UseManualTime(
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QV_BENCHMARK_MAIN()
