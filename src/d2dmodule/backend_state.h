@@ -19,9 +19,10 @@ struct D2DBackendState {
 
 D2DBackendState& D2DState();
 
-// Test hook: releases what the state holds and empties it, as at program start. The libraries
-// stay loaded (FreeLibrary is called once for each).
-void ResetD2DStateForTests();
+// Releases what the state holds (factories, the temporary target, one FreeLibrary for each
+// library) and empties it, as at program start, so that the next _D2D_Start begins afresh. A stop
+// of the subsystem calls it; so do tests between cases.
+void StopD2DModule();
 
 // True when `object` is live and offers the interface (a render target, a bitmap render target,
 // a brush...).

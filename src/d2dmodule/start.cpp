@@ -14,7 +14,7 @@ D2DBackendState& D2DState() {
   return state;
 }
 
-void ResetD2DStateForTests() {
+void StopD2DModule() {
   D2DBackendState& s = D2DState();
   for (D2DRef object : {s.factory, s.writeFactory, s.imagingFactory, s.pTempRenderTarget})
     if (object) d2d::Release(object);

@@ -1,6 +1,6 @@
 // The Direct2D backend: each SuperBuffer is a bitmap render target made from the DC render target
 // d2dTarget, drawn through the _D2D_ module. Blends and fills need an open drawing batch.
-#include "d2dmodule/backend_state.h"  // ResetD2DStateForTests
+#include "d2dmodule/backend_state.h"  // StopD2DModule
 #include "d2dmodule/d2d.h"
 #include "direct2d/d2d1.h"  // the largest bitmap
 #include "direct2d/com.h"  // SetSerialisationCheck
@@ -39,7 +39,7 @@ class Direct2DBackendImpl final : public Backend {
     ImageSubSystem& s = imageSubSystem;
     if (s.d2dTarget) _D2D_Release(s.d2dTarget);
     s.d2dTarget = 0;
-    if (moduleStarted) ResetD2DStateForTests();
+    if (moduleStarted) StopD2DModule();
     moduleStarted = false;
   }
 

@@ -20,7 +20,7 @@ namespace d2dtest {
 class Backend : public ::testing::Test {
  protected:
   void SetUp() override {
-    qv::ResetD2DStateForTests();
+    qv::StopD2DModule();
     qv::_D2D_Start();
     d2dTarget = qv::_D2D_CreateRenderTarget(1, 0, 0, 0, 0, nullptr);
     ASSERT_NE(d2dTarget, 0u);
@@ -29,7 +29,7 @@ class Backend : public ::testing::Test {
   void TearDown() override {
     for (qv::D2DRef r : owned) qv::_D2D_Release(r);
     qv::_D2D_Release(d2dTarget);
-    qv::ResetD2DStateForTests();
+    qv::StopD2DModule();
   }
   qv::D2DRef Buffer(int w, int h) {
     qv::D2DRef t = qv::_D2D_CreateBufferTarget(d2dTarget, w, h);

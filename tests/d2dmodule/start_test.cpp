@@ -7,7 +7,7 @@ using namespace d2dtest;
 namespace {
 
 TEST(D2DStart, StartLoadsTheFactoriesOnceAndSaysSo) {
-  qv::ResetD2DStateForTests();
+  qv::StopD2DModule();
   win::ClearDebugOutput();
   EXPECT_EQ(qv::_D2D_Start(), 0);
   EXPECT_EQ(win::GetDebugOutput(), L"*** _D2D_Start ***");
@@ -27,12 +27,12 @@ TEST(D2DStart, StartLoadsTheFactoriesOnceAndSaysSo) {
   EXPECT_EQ(state.factory, factory);
   win::SetModuleHidden("D2D1.DLL", false);
   win::SetModuleHidden("DWRITE.DLL", false);
-  qv::ResetD2DStateForTests();
+  qv::StopD2DModule();
 }
 
 TEST(D2DStart, AMissingLibraryLeavesItsFactoryEmptyAndIsNotRetried) {
   d2d::RegisterStandInModules();  // so that hiding finds them
-  qv::ResetD2DStateForTests();
+  qv::StopD2DModule();
   win::SetModuleHidden("DWRITE.DLL", true);
   qv::_D2D_Start();
   qv::D2DBackendState& state = qv::D2DState();
@@ -42,14 +42,14 @@ TEST(D2DStart, AMissingLibraryLeavesItsFactoryEmptyAndIsNotRetried) {
   win::SetModuleHidden("DWRITE.DLL", false);
   EXPECT_FALSE(qv::_D2D_LoadFactories());
   // Without a factory no target can be made, and none is claimed.
-  qv::ResetD2DStateForTests();
+  qv::StopD2DModule();
   win::SetModuleHidden("D2D1.DLL", true);
   qv::_D2D_Start();
   win::ClearDebugOutput();
   EXPECT_EQ(qv::_D2D_CreateRenderTarget(1, 0, 0, 0, 0, nullptr), 0u);
   EXPECT_EQ(win::GetDebugOutput(), L"*** _D2D_CreateRenderTarget ***");
   win::SetModuleHidden("D2D1.DLL", false);
-  qv::ResetD2DStateForTests();
+  qv::StopD2DModule();
 }
 
 class D2DTargets : public Backend {};
