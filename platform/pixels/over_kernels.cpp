@@ -207,44 +207,38 @@ HWY_INLINE void CopyRows(std::uint8_t* d, std::intptr_t dstStep, const std::uint
     auto* HWY_RESTRICT out = reinterpret_cast<std::uint32_t*>(d);
     const auto* HWY_RESTRICT in = reinterpret_cast<const std::uint32_t*>(s);
     size_t i = 0;
-    if (kStream) {
-      const size_t offset = (reinterpret_cast<std::uintptr_t>(out) / 4) % lanes;
-      const size_t head = offset ? std::min(n, lanes - offset) : 0;
-      for (; i < head; ++i) out[i] = in[i] | setBits;
+    // Four vectors a step, the source rows ahead fetched (and, for cached stores, the destination
+    // rows ahead too: streamed stores bypass the caches), then single vectors.
+    auto vectors = [&](auto store, bool fetchDestination) {
       for (; i + 4 * lanes <= n; i += 4 * lanes) {
-        for (size_t line = 0; line < 4 * lanes * 4; line += 64)
+        for (size_t line = 0; line < 4 * lanes * 4; line += 64) {
           __builtin_prefetch(reinterpret_cast<const std::uint8_t*>(in + i) + srcStep * kAhead + line, 0);
+          if (fetchDestination)
+            __builtin_prefetch(reinterpret_cast<std::uint8_t*>(out + i) + dstStep * kAhead + line, 1);
+        }
         const auto v0 = hn::Or(hn::LoadU(d32, in + i), bits);
         const auto v1 = hn::Or(hn::LoadU(d32, in + i + lanes), bits);
         const auto v2 = hn::Or(hn::LoadU(d32, in + i + 2 * lanes), bits);
         const auto v3 = hn::Or(hn::LoadU(d32, in + i + 3 * lanes), bits);
-        hn::Stream(v0, d32, out + i);
-        hn::Stream(v1, d32, out + i + lanes);
-        hn::Stream(v2, d32, out + i + 2 * lanes);
-        hn::Stream(v3, d32, out + i + 3 * lanes);
+        store(v0, out + i);
+        store(v1, out + i + lanes);
+        store(v2, out + i + 2 * lanes);
+        store(v3, out + i + 3 * lanes);
       }
-      for (; i + lanes <= n; i += lanes) hn::Stream(hn::Or(hn::LoadU(d32, in + i), bits), d32, out + i);
+      for (; i + lanes <= n; i += lanes) store(hn::Or(hn::LoadU(d32, in + i), bits), out + i);
+    };
+    if (kStream) {
+      const size_t offset = (reinterpret_cast<std::uintptr_t>(out) / 4) % lanes;
+      const size_t head = offset ? std::min(n, lanes - offset) : 0;
+      for (; i < head; ++i) out[i] = in[i] | setBits;
+      vectors([&](auto v, std::uint32_t* to) { hn::Stream(v, d32, to); }, false);
     } else if (setBits == 0 && n * 4 >= kStringCopyFrom) {
       for (size_t line = 0; line < n * 4; line += 64)
         __builtin_prefetch(reinterpret_cast<const std::uint8_t*>(in) + srcStep * kAhead + line, 0);
       std::memcpy(out, in, n * 4);
       i = n;
     } else {
-      for (; i + 4 * lanes <= n; i += 4 * lanes) {
-        for (size_t line = 0; line < 4 * lanes * 4; line += 64) {
-          __builtin_prefetch(reinterpret_cast<const std::uint8_t*>(in + i) + srcStep * kAhead + line, 0);
-          __builtin_prefetch(reinterpret_cast<std::uint8_t*>(out + i) + dstStep * kAhead + line, 1);
-        }
-        const auto v0 = hn::Or(hn::LoadU(d32, in + i), bits);
-        const auto v1 = hn::Or(hn::LoadU(d32, in + i + lanes), bits);
-        const auto v2 = hn::Or(hn::LoadU(d32, in + i + 2 * lanes), bits);
-        const auto v3 = hn::Or(hn::LoadU(d32, in + i + 3 * lanes), bits);
-        hn::StoreU(v0, d32, out + i);
-        hn::StoreU(v1, d32, out + i + lanes);
-        hn::StoreU(v2, d32, out + i + 2 * lanes);
-        hn::StoreU(v3, d32, out + i + 3 * lanes);
-      }
-      for (; i + lanes <= n; i += lanes) hn::StoreU(hn::Or(hn::LoadU(d32, in + i), bits), d32, out + i);
+      vectors([&](auto v, std::uint32_t* to) { hn::StoreU(v, d32, to); }, true);
     }
     for (; i < n; ++i) out[i] = in[i] | setBits;
   }

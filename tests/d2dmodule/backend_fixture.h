@@ -1,5 +1,5 @@
 // A started backend with its DC render target (the image subsystem's d2dTarget), and helpers to
-// put known pixels into bitmap render targets.
+// put known pixels into bitmap render targets. Memory DCs (DibDC) are the stand-in tests'.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include "d2dmodule/backend_state.h"
 #include "d2dmodule/d2d.h"
 #include "direct2d/d2d1.h"
+#include "direct2d/fixtures.h"  // DibDC
 #include "gdi/dib.h"
 #include "gdi/gdi.h"
 #include "kernel/kernel.h"
@@ -58,28 +59,6 @@ class Backend : public ::testing::Test {
 
   qv::D2DRef d2dTarget = 0;
   std::vector<qv::D2DRef> owned;
-};
-
-// A memory DC with a bottom-up 32-bit DIB section selected.
-struct DibDC {
-  win::HDC dc = nullptr;
-  win::HBITMAP bitmap = nullptr;
-  win::HGDIOBJ previous = nullptr;
-  std::uint32_t* bits = nullptr;
-  int width, height;
-  DibDC(int w, int h) : width(w), height(h) {
-    void* memory = nullptr;
-    bitmap = win::CreateDIB32(w, h, false, &memory);
-    bits = static_cast<std::uint32_t*>(memory);
-    dc = win::CreateCompatibleDC(nullptr);
-    previous = win::SelectObject(dc, bitmap);
-  }
-  ~DibDC() {
-    win::SelectObject(dc, previous);
-    win::DeleteDC(dc);
-    win::DeleteObject(bitmap);
-  }
-  std::uint32_t& At(int x, int y) { return bits[std::size_t(height - 1 - y) * width + x]; }
 };
 
 }  // namespace d2dtest
