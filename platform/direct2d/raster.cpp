@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "kernel/kernel.h"
+#include "pixels/surface.h"
 
 namespace d2d::detail {
 namespace {
@@ -86,7 +87,7 @@ PixmanImage NewSurface(const D2D1_PIXEL_FORMAT& format, std::uint32_t width, std
       std::uint64_t{width} * height > kMaximumBitmapPixels)
     return nullptr;
   pixman_format_code_t code = format.format == DXGI_FORMAT_A8_UNORM ? PIXMAN_a8 : PIXMAN_a8r8g8b8;
-  const std::uint32_t stride = (width * (PIXMAN_FORMAT_BPP(code) / 8) + 3) & ~3u;
+  const auto stride = std::uint32_t(pixels::SpreadRowBytes((width * (PIXMAN_FORMAT_BPP(code) / 8) + 3) & ~3u));
   const std::size_t bytes = std::size_t(stride) * height;
   // Large surfaces take fresh zeroed pages from the system, faulted in only where drawn: a large
   // calloc may reuse a heap block and clear it byte by byte, a full pass over a surface that is

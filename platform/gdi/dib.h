@@ -14,4 +14,10 @@ BITMAPINFO DIBInfo(LONG width, LONG height, WORD bitsPerPixel, bool topDown);
 // A zero-filled 32-bit DIB section; `*bits` (if given) receives its pixel memory. nullptr on failure.
 HBITMAP CreateDIB32(int width, int height, bool topDown, void** bits);
 
+// A DIB section as CreateDIBSection makes it, its stored rows `rowBytes` apart instead of the usual
+// padding to 4 bytes: for surfaces whose users read the step (GetObject's bmWidthBytes) rather than
+// work it out. `rowBytes` 0 is the usual step; otherwise it must be a multiple of 4 and at least
+// the usual step, else nullptr.
+HBITMAP CreateDIBSectionWithRowBytes(const BITMAPINFO* info, int32_t rowBytes, void** bits);
+
 }  // namespace win

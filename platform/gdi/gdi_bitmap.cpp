@@ -102,10 +102,13 @@ Bitmap::~Bitmap() {
     std::free(memory);
 }
 
-std::unique_ptr<Bitmap> MakeBitmap(int32_t width, int32_t height, int32_t bpp, bool topDown) {
+std::unique_ptr<Bitmap> MakeBitmap(int32_t width, int32_t height, int32_t bpp, bool topDown,
+                                   int32_t rowBytes) {
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
   if (bpp != 1 && bpp != 24 && bpp != 32) return nullptr;
-  const int32_t stride = RowBytes(width, bpp, 4);
+  const int32_t packed = RowBytes(width, bpp, 4);
+  if (rowBytes != 0 && (rowBytes < packed || rowBytes % 4 != 0)) return nullptr;
+  const int32_t stride = rowBytes != 0 ? rowBytes : packed;
   const uint64_t bytes = uint64_t(stride) * uint64_t(height);
   if (bytes > kMaxBytes) return nullptr;
   auto b = std::make_unique<Bitmap>();
@@ -193,13 +196,8 @@ void FillMonoTable(BITMAPINFO* info) {
   info->bmiColors[1] = RGBQUAD{255, 255, 255, 0};
 }
 
-}  // namespace
-}  // namespace gdi
-
-HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
-                         DWORD offset) try {
-  if (bits) *bits = nullptr;
-  if (!info || usage != DIB_RGB_COLORS || section || offset) return nullptr;
+// CreateDIBSection's work, with the row step chosen by the caller (0: the usual one).
+HBITMAP MakeDIBSection(const BITMAPINFO* info, int32_t rowBytes, void** bits) {
   const BITMAPINFOHEADER& h = info->bmiHeader;
   if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biPlanes != 1) return nullptr;
   if (h.biCompression == BI_BITFIELDS) {
@@ -213,7 +211,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
   }
   if (h.biHeight == INT32_MIN) return nullptr;
   const bool topDown = h.biHeight < 0;
-  auto b = gdi::MakeBitmap(h.biWidth, topDown ? -h.biHeight : h.biHeight, h.biBitCount, topDown);
+  auto b = gdi::MakeBitmap(h.biWidth, topDown ? -h.biHeight : h.biHeight, h.biBitCount, topDown, rowBytes);
   if (!b) return nullptr;
   if (b->bpp == 1) {
     b->palette[0] = info->bmiColors[0];
@@ -230,6 +228,24 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
     *bits = memory;
   }
   return reinterpret_cast<HBITMAP>(handle);
+}
+
+}  // namespace
+}  // namespace gdi
+
+HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                         DWORD offset) try {
+  if (bits) *bits = nullptr;
+  if (!info || usage != DIB_RGB_COLORS || section || offset) return nullptr;
+  return gdi::MakeDIBSection(info, 0, bits);
+} catch (...) {
+  return nullptr;
+}
+
+HBITMAP CreateDIBSectionWithRowBytes(const BITMAPINFO* info, int32_t rowBytes, void** bits) try {
+  if (bits) *bits = nullptr;
+  if (!info) return nullptr;
+  return gdi::MakeDIBSection(info, rowBytes, bits);
 } catch (...) {
   return nullptr;
 }

@@ -103,6 +103,8 @@ inline pixels::Surface SurfaceOf(Bitmap& b) {
 }
 
 // Builds a DIB-like bitmap (zeroed memory and its pixman view); nullptr when too large.
-std::unique_ptr<Bitmap> MakeBitmap(int32_t width, int32_t height, int32_t bpp, bool topDown);
+// `rowBytes` 0: rows padded to 4 bytes; otherwise the step itself (a multiple of 4, at least that).
+std::unique_ptr<Bitmap> MakeBitmap(int32_t width, int32_t height, int32_t bpp, bool topDown,
+                                   int32_t rowBytes = 0);
 
 }  // namespace win::gdi

@@ -27,4 +27,13 @@ inline Surface RowsAt(std::uint8_t* bits, std::intptr_t pitch, std::int32_t widt
   return {bits + std::intptr_t(height - 1) * pitch, -pitch, width, height};
 }
 
+// The row step to give a surface whose rows hold `rowBytes` bytes. A step that is a multiple of
+// 1 KiB (every power-of-two width from 256 pixels up) maps the rows of a small block to the same
+// few cache sets: a 48-row blend on a 4 KiB step uses 3 of the 64 sets of the first-level cache and
+// evicts itself. One cache line more per row spreads the rows over the sets (10000 balls on a
+// 1024-pixel back buffer: 2.56-2.98 ms -> 2.28-2.45 ms, kernel alone).
+constexpr std::int64_t SpreadRowBytes(std::int64_t rowBytes) {
+  return rowBytes % 1024 == 0 ? rowBytes + 64 : rowBytes;
+}
+
 }  // namespace pixels

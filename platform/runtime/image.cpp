@@ -39,14 +39,14 @@ bool PixelsOf(const RuntimeImage& image, ImagePixels& out) {
 
 }  // namespace detail
 
-ImageHandle CreateImage(int32_t width, int32_t height, int32_t depth) try {
+ImageHandle CreateImage(int32_t width, int32_t height, int32_t depth, int32_t pitch) try {
   if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return 0;
   if (depth != 32 && depth != 24) return 0;
   // The record first: once it holds the bitmap, it deletes it on every way out.
   auto image = std::unique_ptr<detail::RuntimeImage>(new (std::nothrow) detail::RuntimeImage);
   if (!image) return 0;
   win::BITMAPINFO info = win::DIBInfo(width, height, win::WORD(depth), false);  // bottom-up
-  win::HBITMAP bitmap = win::CreateDIBSection(nullptr, &info, win::DIB_RGB_COLORS, nullptr, nullptr, 0);
+  win::HBITMAP bitmap = win::CreateDIBSectionWithRowBytes(&info, pitch, nullptr);
   if (!bitmap) return 0;
   image->width = width;
   image->height = height;
@@ -86,7 +86,7 @@ ImageHandle CopyImage(ImageHandle image) try {
   const detail::RuntimeImage* from = detail::LookupImage(image);
   ImagePixels src;
   if (!from || !detail::PixelsOf(*from, src)) return 0;
-  const ImageHandle copy = CreateImage(from->width, from->height, from->depth);
+  const ImageHandle copy = CreateImage(from->width, from->height, from->depth, src.pitch);
   ImagePixels dst;
   if (!copy || !GetImagePixels(copy, dst)) {
     FreeImage(copy);

@@ -17,10 +17,12 @@ using ImageHandle = std::uintptr_t;
 // Largest side accepted by CreateImage; pixel memory is also capped (see gdi CreateDIBSection).
 constexpr int32_t kMaxImageSide = 16384;
 
-// A new image with every channel of every pixel 0. `depth` is 32 or 24. Returns 0 for sizes of 0
-// or less, sides above kMaxImageSide, another depth, or when memory cannot be had.
-// Release: FreeImage.
-ImageHandle CreateImage(int32_t width, int32_t height, int32_t depth = 32);
+// A new image with every channel of every pixel 0. `depth` is 32 or 24. `pitch` 0 stores rows
+// padded to 4 bytes; any other value is the step between stored rows (a multiple of 4, at least
+// that), for images whose users read ImagePixels::pitch. Returns 0 for sizes of 0 or less, sides
+// above kMaxImageSide, another depth, a pitch that cannot hold a row, or when memory cannot be
+// had. Release: FreeImage.
+ImageHandle CreateImage(int32_t width, int32_t height, int32_t depth = 32, int32_t pitch = 0);
 // Frees the image and, unless detached, its bitmap (deselected from any DC first; a drawing
 // still open on it is stopped). 1 when freed, 0 for no image.
 int32_t FreeImage(ImageHandle image);
@@ -28,7 +30,7 @@ bool IsImage(ImageHandle image);
 int32_t ImageWidth(ImageHandle image);   // 0 for no image
 int32_t ImageHeight(ImageHandle image);
 int32_t ImageDepth(ImageHandle image);   // 32 or 24, 0 for no image
-// A new image of the same size, depth and pixels; 0 on failure.
+// A new image of the same size, depth, pitch and pixels; 0 on failure.
 ImageHandle CopyImage(ImageHandle image);
 
 // The image's bitmap, a bottom-up DIB section owned by the image; NULL for no image or once

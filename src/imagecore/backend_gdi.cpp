@@ -64,6 +64,11 @@ std::uint32_t RgbaFromBgra(const std::uint8_t* p) {
   return std::uint32_t{p[2]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[3]} << 24);
 }
 
+// A buffer's surface: a 32-bit runtime image whose rows are spread over the cache sets.
+rt::ImageHandle CreateSurfaceImage(std::int32_t width, std::int32_t height) {
+  return rt::CreateImage(width, height, 32, std::int32_t(pixels::SpreadRowBytes(std::int64_t{width} * 4)));
+}
+
 // The pixel memory of a buffer's DIB section (bottom-up, as the runtime makes its images); empty
 // when it cannot be read.
 pixels::Surface ViewOf(win::HBITMAP bitmap) {
@@ -106,13 +111,13 @@ class GdiBackendImpl final : public Backend {
   bool SurfaceSizeAllowed(std::int64_t width, std::int64_t height) const override {
     // A surface is a 32-bit runtime image.
     return width <= rt::kMaxImageSide && height <= rt::kMaxImageSide &&
-           static_cast<std::uint64_t>(width * height * 4) <= win::kMaxBitmapBytes;
+           static_cast<std::uint64_t>(pixels::SpreadRowBytes(width * 4) * height) <= win::kMaxBitmapBytes;
   }
   bool HoldsPixelView() const override { return true; }
 
   bool Create(SuperBuffer& buffer, std::int32_t width, std::int32_t height) const override {
     QV_REQUIRE_SUPERBUFFER_LOCK();
-    const rt::ImageHandle image = rt::CreateImage(width, height, 32);
+    const rt::ImageHandle image = CreateSurfaceImage(width, height);
     if (!image) return false;
     const win::HDC dc = win::CreateCompatibleDC(nullptr);
     if (!dc) {
@@ -131,7 +136,7 @@ class GdiBackendImpl final : public Backend {
     QV_REQUIRE_SUPERBUFFER_LOCK();
     FlushDeferredDraws();
     const win::HDC temp = win::CreateCompatibleDC(buffer.dc);
-    const rt::ImageHandle grown = temp ? rt::CreateImage(side, side, 32) : 0;
+    const rt::ImageHandle grown = temp ? CreateSurfaceImage(side, side) : 0;
     if (!grown) {
       if (temp) win::DeleteDC(temp);
       return false;

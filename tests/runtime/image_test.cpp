@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "gdi/dib.h"
 #include "gdi/gdi.h"
 #include "runtime/image.h"
 
@@ -82,6 +83,50 @@ TEST(RuntimeImage, CopyHasTheSamePixels) {
   FreeImage(img);
   FreeImage(copy);
   EXPECT_EQ(CopyImage(img), 0u);
+}
+
+// A chosen pitch must be honoured by everything that walks the rows: drawing, copying, and the
+// blits of the GDI stand-in (a stand-in that assumed packed rows would shear the picture).
+TEST(RuntimeImage, ChosenPitchIsKeptByDrawingCopiesAndBlits) {
+  for (const int pitch : {0, 16, 3, 12, 18}) {  // a row of 4 pixels takes 16 bytes
+    const ImageHandle made = CreateImage(4, 3, 32, pitch);
+    EXPECT_EQ(made != 0, pitch == 0 || pitch == 16) << pitch;
+    FreeImage(made);
+  }
+  const ImageHandle img = CreateImage(4, 3, 32, 80);
+  ASSERT_NE(img, 0u);
+  ImagePixels p;
+  ASSERT_TRUE(GetImagePixels(img, p));
+  EXPECT_EQ(p.pitch, 80);
+  StartDrawing(img);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) Plot(x, y, RGBA(uint8_t(x), uint8_t(y), uint8_t(10 * x + y), 255));
+  StopDrawing();
+  const ImageHandle copy = CopyImage(img);
+  ImagePixels c;
+  ASSERT_TRUE(GetImagePixels(copy, c));
+  EXPECT_EQ(c.pitch, 80);
+
+  void* bits = nullptr;
+  win::HBITMAP packed = win::CreateDIB32(4, 3, true, &bits);
+  win::HDC from = win::CreateCompatibleDC(nullptr), to = win::CreateCompatibleDC(nullptr);
+  win::HGDIOBJ oldFrom = win::SelectObject(from, ImageBitmap(copy)), oldTo = win::SelectObject(to, packed);
+  ASSERT_TRUE(win::BitBlt(to, 0, 0, 4, 3, from, 0, 0, win::SRCCOPY));
+  const auto* rows = static_cast<const uint8_t*>(bits);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) {
+      const uint8_t* px = rows + (y * 4 + x) * 4;  // packed and top-down: B, G, R, A
+      EXPECT_EQ(px[0], 10 * x + y) << x << "," << y;
+      EXPECT_EQ(px[1], y) << x << "," << y;
+      EXPECT_EQ(px[2], x) << x << "," << y;
+    }
+  win::SelectObject(from, oldFrom);
+  win::SelectObject(to, oldTo);
+  win::DeleteDC(from);
+  win::DeleteDC(to);
+  win::DeleteObject(packed);
+  FreeImage(copy);
+  FreeImage(img);
 }
 
 // ---------------------------------------------------------------------------------------------
