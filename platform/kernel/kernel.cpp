@@ -190,16 +190,46 @@ void ResetPerformanceCounter() {
 namespace {
 
 struct SectionImpl {
-  std::recursive_mutex mutex;
+  // 0 free, 1 held, 2 held with a thread perhaps waiting. One atomic exchange each way when
+  // nobody waits: a std::recursive_mutex (a recursive pthread mutex) cost about 12 ns more per
+  // enter and leave, which a blend per ball pays on every draw.
+  std::atomic<std::uint32_t> state{0};
   // Only ever compared with the reading thread's own id, which no other thread writes: the
-  // mutex orders everything else, so plain (relaxed) accesses do; a sequentially consistent
-  // store is a full barrier on every entry.
+  // lock word orders everything else, so plain (relaxed) accesses do.
   std::atomic<std::thread::id> owner{};
   int depth = 0;  // only touched by the owner
 };
 
 SectionImpl* ImplOf(CRITICAL_SECTION* section) {
   return section ? static_cast<SectionImpl*>(section->impl) : nullptr;
+}
+
+bool TryTake(SectionImpl& impl) {
+  std::uint32_t expected = 0;
+  return impl.state.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed);
+}
+
+// Spins a little (a holder usually leaves within one drawing call), then sleeps on the lock
+// word, marking it contended so that the leaving thread wakes a sleeper.
+void TakeContended(SectionImpl& impl) {
+  for (int spin = 0; spin < 64; ++spin) {
+    if (impl.state.load(std::memory_order_relaxed) == 0 && TryTake(impl)) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  while (impl.state.exchange(2, std::memory_order_acquire) != 0) impl.state.wait(2, std::memory_order_relaxed);
+}
+
+bool Reenter(SectionImpl& impl, std::thread::id self) {
+  if (impl.owner.load(std::memory_order_relaxed) != self) return false;
+  ++impl.depth;
+  return true;
+}
+
+void BecomeOwner(SectionImpl& impl, std::thread::id self) {
+  impl.owner.store(self, std::memory_order_relaxed);
+  impl.depth = 1;
 }
 
 }  // namespace
@@ -211,26 +241,30 @@ void InitializeCriticalSection(CRITICAL_SECTION* section) {
 void EnterCriticalSection(CRITICAL_SECTION* section) {
   SectionImpl* impl = ImplOf(section);
   if (!impl) return;
-  impl->mutex.lock();
-  impl->owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
-  ++impl->depth;
+  const std::thread::id self = std::this_thread::get_id();
+  if (Reenter(*impl, self)) return;
+  if (!TryTake(*impl)) TakeContended(*impl);
+  BecomeOwner(*impl, self);
 }
 
 BOOL TryEnterCriticalSection(CRITICAL_SECTION* section) {
   SectionImpl* impl = ImplOf(section);
-  if (!impl || !impl->mutex.try_lock()) return FALSE;
-  impl->owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
-  ++impl->depth;
+  if (!impl) return FALSE;
+  const std::thread::id self = std::this_thread::get_id();
+  if (Reenter(*impl, self)) return TRUE;
+  if (!TryTake(*impl)) return FALSE;
+  BecomeOwner(*impl, self);
   return TRUE;
 }
 
 void LeaveCriticalSection(CRITICAL_SECTION* section) {
   SectionImpl* impl = ImplOf(section);
-  // Unlocking a mutex this thread does not hold is undefined; a stray Leave must not corrupt
-  // the lock for its real owner.
+  // A stray Leave from a thread that does not hold the section must not release it under its
+  // real owner.
   if (!impl || impl->owner.load(std::memory_order_relaxed) != std::this_thread::get_id()) return;
-  if (--impl->depth == 0) impl->owner.store(std::thread::id{}, std::memory_order_relaxed);
-  impl->mutex.unlock();
+  if (--impl->depth > 0) return;
+  impl->owner.store(std::thread::id{}, std::memory_order_relaxed);
+  if (impl->state.exchange(0, std::memory_order_release) == 2) impl->state.notify_one();
 }
 
 BOOL CriticalSectionHeldByCaller(const CRITICAL_SECTION* section) {

@@ -277,6 +277,24 @@ namespace {
 
 std::atomic<std::int64_t> forcedTarget{0};  // 0: the best this machine has
 
+// The blend kernel of the chosen target, looked up once: a blend per ball cannot afford the
+// dispatch's call into the vector library for the chosen target on every draw. Emptied whenever
+// the target changes.
+using BlendKernelFn = void (*)(std::uint32_t*, std::intptr_t, const std::uint32_t*, std::intptr_t, std::int32_t,
+                               std::int32_t, std::uint8_t);
+std::atomic<BlendKernelFn> chosenBlendKernel{nullptr};
+
+void ForgetChosenKernels() { chosenBlendKernel.store(nullptr, std::memory_order_relaxed); }
+
+BlendKernelFn ChosenBlendKernel() {
+  BlendKernelFn kernel = chosenBlendKernel.load(std::memory_order_relaxed);
+  if (kernel) return kernel;
+  hwy::GetChosenTarget().Update(hwy::SupportedTargets());
+  kernel = HWY_DISPATCH_TABLE(BlendRectKernel)[hwy::GetChosenTarget().GetIndex()];
+  chosenBlendKernel.store(kernel, std::memory_order_relaxed);
+  return kernel;
+}
+
 std::string Upper(std::string_view s) {
   std::string u(s);
   for (char& c : u) c = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
@@ -301,6 +319,7 @@ bool ApplyTarget(std::string_view name) {
   }
   forcedTarget = chosen;
   hwy::SetSupportedTargetsForTest(chosen);
+  ForgetChosenKernels();
   return true;
 }
 
@@ -331,7 +350,7 @@ void BlendRectOver(std::uint32_t* dst, std::intptr_t dstStep, const std::uint32_
                    std::uint8_t alpha) {
   ChooseFromEnvironment();
   if (width <= 0 || height <= 0) return;
-  HWY_DYNAMIC_DISPATCH(BlendRectKernel)(dst, dstStep, src, srcStep, width, height, alpha);
+  ChosenBlendKernel()(dst, dstStep, src, srcStep, width, height, alpha);
 }
 
 namespace {

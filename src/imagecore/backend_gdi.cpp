@@ -183,7 +183,8 @@ class GdiBackendImpl final : public Backend {
     QV_REQUIRE_SUPERBUFFER_LOCK();
     // Without the fetched entry point there is no blend, as for every GDI blend.
     if (!imageSubSystem.gdiAlphaBlend || alpha == 0) return;
-    if (DeferBlend(source, from, destination, to, alpha)) return;
+    // Work is recorded only inside a batch, and the batch's end carries it all out.
+    if (imageSubSystem.batchDepth > 0 && DeferBlend(source, from, destination, to, alpha)) return;
     // GdiAlphaBlend with AC_SRC_ALPHA between 32-bit DIB sections is the shared nearest-neighbour
     // blend over their memory; the buffers hold that memory, so the kernel is reached without
     // looking both DCs up in the handle table on every draw. Same pixels.

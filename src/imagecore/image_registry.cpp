@@ -27,10 +27,7 @@ struct Registry {
   void (*layersChanged)(BufferImage*) = nullptr;
   // Oldest first; their memory stays allocated so that no new record takes their address.
   ImageRecordList retired;
-  // The last two handles found live: the draws of a frame ask about the same few images again and
-  // again. Only a handle leaving `live` can make them stale, and every removal empties them.
-  const void* recent[2] = {nullptr, nullptr};
-  void ForgetRecent() { recent[0] = recent[1] = nullptr; }
+  void ForgetRecent() { detail::recentLiveImages[0] = detail::recentLiveImages[1] = nullptr; }
 };
 
 Registry& TheRegistry() {
@@ -66,16 +63,19 @@ void DropFromLayerLists(Registry& r, const BufferImage* image) {
 
 }  // namespace
 
-bool IsLiveImage(const void* handle) {
+namespace detail {
+
+const void* recentLiveImages[2] = {nullptr, nullptr};
+
+bool IsLiveImageLookedUp(const void* handle) {
   QV_REQUIRE_SUPERBUFFER_LOCK();
-  if (!handle) return false;
-  Registry& r = TheRegistry();
-  if (handle == r.recent[0] || handle == r.recent[1]) return true;
-  if (r.live.count(handle) == 0) return false;
-  r.recent[1] = r.recent[0];
-  r.recent[0] = handle;
+  if (!handle || TheRegistry().live.count(handle) == 0) return false;
+  recentLiveImages[1] = recentLiveImages[0];
+  recentLiveImages[0] = handle;
   return true;
 }
+
+}  // namespace detail
 
 BufferImage& AddImageRecord() {
   QV_REQUIRE_SUPERBUFFER_LOCK();

@@ -21,8 +21,20 @@ namespace qv {
 // How many freed records are kept back before the oldest one's memory is released.
 constexpr std::size_t kRetiredImageLimit = std::size_t{1} << 16;
 
+namespace detail {
+// The last two handles found live: the draws of a frame ask about the same few images again and
+// again, and this answer is reached without a call. Only a handle leaving the live set can make
+// them stale, and every removal empties them. Read and written under SuperBufferLock.
+extern const void* recentLiveImages[2];
+bool IsLiveImageLookedUp(const void* handle);
+}  // namespace detail
+
 // True when `handle` is a live BufferImage. Never reads through `handle`.
-bool IsLiveImage(const void* handle);
+inline bool IsLiveImage(const void* handle) {
+  QV_REQUIRE_SUPERBUFFER_LOCK();
+  if (handle && (handle == detail::recentLiveImages[0] || handle == detail::recentLiveImages[1])) return true;
+  return detail::IsLiveImageLookedUp(handle);
+}
 
 // Appends a new record to bufferImages and makes it live. The caller holds SuperBufferLock. When
 // memory runs out it throws std::bad_alloc with nothing appended.

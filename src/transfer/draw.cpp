@@ -42,6 +42,8 @@ struct DrawNodes {
 DrawNodes ResolveNodes(BufferImage* source, BufferImage* destination) {
   BufferNode* dst = destination->node;
   BufferNode* before = source->node;
+  // Images in different buffers (the usual draw) are never moved.
+  if (before && dst && before->buffer != dst->buffer) return {before, dst};
   BufferNode* src = RelocateSharedSource(source, dst);
   if (!src) return {};
   if (source == destination && src != before) return {before, source->node};
@@ -119,21 +121,6 @@ bool Small(std::int64_t v) { return v > -detail::kExactLimit && v < detail::kExa
 
 namespace detail {
 
-// With equal sizes every proportion of the scaled form is 1, and for values within kExactLimit
-// each of its float steps is exact or rounds back to the integer (quotient and product errors stay
-// far below half a pixel).
-bool ClipUnscaled(const Rect& src, const Rect& dst, std::int64_t sx, std::int64_t sy, std::int64_t w,
-                  std::int64_t h, std::int64_t dx, std::int64_t dy, StretchClip& out) {
-  Rect r = Rect::FromSize(src.left + sx, src.top + sy, w, h);
-  if (dx < 0) r.left -= dx;
-  if (dy < 0) r.top -= dy;
-  if (const std::int64_t e = dst.left + dx + w; dst.right < e) r.right -= e - dst.right;
-  if (const std::int64_t e = dst.top + dy + h; dst.bottom < e) r.bottom -= e - dst.bottom;
-  out.s = r.Intersect(src);
-  out.t = Rect::FromSize(dst.left + dx, dst.top + dy, w, h).Intersect(dst);
-  return !out.s.Empty() && !out.t.Empty();
-}
-
 // The scaled form, all arithmetic in float32 (round: nearest, halves to even).
 bool ClipScaled(const Rect& src, const Rect& dst, float sourceX, float sourceY, float sourceWidth,
                 float sourceHeight, float destX, float destY, float destWidth, float destHeight,
@@ -208,7 +195,7 @@ std::int32_t DrawStretched(BufferImage* source, std::int32_t sourceX, std::int32
   const SuperBuffer& db = *nodes.dst->buffer;
   const Backend& backend = BackendOf(db);
   // A mask that is no longer live (or a region in its place) is no mask.
-  if (const MaskObject* mask = LiveMaskObject(destination->mask, MaskKind::Opacity)) {
+  if (const MaskObject* mask = destination->mask ? LiveMaskObject(destination->mask, MaskKind::Opacity) : nullptr) {
     backend.MaskFill(sb, s, db, t, dst, *mask, a);
   } else {
     backend.Blend(sb, s, db, t, a);

@@ -34,8 +34,21 @@ struct StretchClip {
   geo::Rect s, t;
 };
 constexpr std::int64_t kExactLimit = std::int64_t{1} << 18;
-bool ClipUnscaled(const geo::Rect& src, const geo::Rect& dst, std::int64_t sx, std::int64_t sy, std::int64_t w,
-                  std::int64_t h, std::int64_t dx, std::int64_t dy, StretchClip& out);
+// With equal sizes every proportion of the scaled form is 1, and for values within kExactLimit
+// each of its float steps is exact or rounds back to the integer (quotient and product errors stay
+// far below half a pixel).
+inline bool ClipUnscaled(const geo::Rect& src, const geo::Rect& dst, std::int64_t sx, std::int64_t sy,
+                         std::int64_t w, std::int64_t h, std::int64_t dx, std::int64_t dy, StretchClip& out) {
+  geo::Rect r = geo::Rect::FromSize(src.left + sx, src.top + sy, w, h);
+  if (dx < 0) r.left -= dx;
+  if (dy < 0) r.top -= dy;
+  if (const std::int64_t e = dst.left + dx + w; dst.right < e) r.right -= e - dst.right;
+  if (const std::int64_t e = dst.top + dy + h; dst.bottom < e) r.bottom -= e - dst.bottom;
+  out.s = r.Intersect(src);
+  out.t = geo::Rect::FromSize(dst.left + dx, dst.top + dy, w, h).Intersect(dst);
+  return !out.s.Empty() && !out.t.Empty();
+}
+
 bool ClipScaled(const geo::Rect& src, const geo::Rect& dst, float sourceX, float sourceY, float sourceWidth,
                 float sourceHeight, float destX, float destY, float destWidth, float destHeight, StretchClip& out);
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -170,6 +172,35 @@ TEST(CriticalSection, ExcludesAcrossThreads) {
     });
   for (auto& t : threads) t.join();
   EXPECT_EQ(counter, 80000);
+  DeleteCriticalSection(&cs);
+}
+
+// A thread held off longer than any spin goes to sleep on the section; the last leave must wake it
+// (a lost wake-up hangs here), and so must every hand-over of a chain of sleepers.
+TEST(CriticalSection, SleepingWaitersAreWokenByTheLastLeave) {
+  CRITICAL_SECTION cs{};
+  InitializeCriticalSection(&cs);
+  EnterCriticalSection(&cs);
+  EnterCriticalSection(&cs);
+  std::atomic<int> entered{0};
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 3; ++i)
+    waiters.emplace_back([&] {
+      EnterCriticalSection(&cs);
+      entered.fetch_add(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the next waiter sleeps too
+      LeaveCriticalSection(&cs);
+    });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(entered.load(), 0);
+  LeaveCriticalSection(&cs);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(entered.load(), 0);  // still held once
+  LeaveCriticalSection(&cs);
+  for (auto& t : waiters) t.join();
+  EXPECT_EQ(entered.load(), 3);
+  EXPECT_TRUE(TryEnterCriticalSection(&cs));
+  LeaveCriticalSection(&cs);
   DeleteCriticalSection(&cs);
 }
 
