@@ -54,6 +54,11 @@ HRESULT QueryInterface(Ref object, REFIID riid, Ref* out) {
   return S_OK;
 }
 
+bool Offers(Ref object, REFIID riid) {
+  const detail::Object* found = detail::LookupSlot(object);
+  return found && Offers(*found, riid);
+}
+
 HRESULT CoInitialize(void*) {
   RegisterStandInModules();
   return comInitCount++ == 0 ? S_OK : S_FALSE;

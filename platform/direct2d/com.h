@@ -68,6 +68,8 @@ std::uint32_t Release(Ref object);
 // A new reference to the same object when it offers the interface `riid`, else E_NOINTERFACE
 // and *out = 0.
 HRESULT QueryInterface(Ref object, REFIID riid, Ref* out);
+// What QueryInterface would answer, without making a reference: for a caller that only asks.
+bool Offers(Ref object, REFIID riid);
 
 // Initialises COM on the calling thread: S_OK the first time, S_FALSE again after.
 HRESULT CoInitialize(void* reserved);

@@ -221,6 +221,9 @@ HRESULT CreateCompatibleRenderTarget(Ref parent, const D2D1_SIZE_F* desiredSize,
                                      D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS options, Ref* target);
 // The bitmap a bitmap render target draws into (a new reference to the same bitmap each time).
 HRESULT GetBitmap(Ref bitmapTarget, Ref* bitmap);
+// The same bitmap without a new reference, 0 when there is none: valid while the caller holds the
+// target, for a draw that reads it within one call.
+Ref BorrowBitmap(Ref bitmapTarget);
 
 // Binds a DC target to `rect` of the device context (not while drawing). The rectangle may
 // reach outside the context's bitmap; only the overlap is read and written. Fails with

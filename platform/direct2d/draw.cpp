@@ -10,6 +10,7 @@
 #include "direct2d/raster.h"
 #include "direct2d/targets.h"
 #include "pixels/blend.h"
+#include "pixels/over.h"
 
 namespace d2d {
 
@@ -39,7 +40,9 @@ bool RectSampling(const D2D1_MATRIX_3X2_F& world, const D2D1_RECT_F& destination
   return std::isfinite(out->b) && std::isfinite(out->d);
 }
 
-bool IsWhole(double v) { return v == std::floor(v) && std::fabs(v) < 1e9; }
+// Without a call into the maths library (floor is one where the instruction set lacks a rounding
+// instruction): a draw asks this eight times.
+bool IsWhole(double v) { return std::fabs(v) < 1e9 && double(std::int64_t(v)) == v; }
 
 pixels::Surface SurfaceOf(pixman_image_t* image) {
   return pixels::Surface{reinterpret_cast<std::uint8_t*>(pixman_image_get_data(image)),
@@ -67,6 +70,46 @@ bool WholePixelDraw(const RenderTarget& target, const Bitmap& bitmap, const D2D1
   *to = geo::Rect(std::int64_t(l), std::int64_t(t), std::int64_t(r), std::int64_t(b));
   *from = geo::Rect(std::int64_t(source.left), std::int64_t(source.top), std::int64_t(source.right),
                     std::int64_t(source.bottom));
+  return true;
+}
+
+bool IsIdentity(const D2D1_MATRIX_3X2_F& m) {
+  return m._11 == 1 && m._12 == 0 && m._21 == 0 && m._22 == 1 && m._31 == 0 && m._32 == 0;
+}
+
+// A float that holds a whole number of pixels well inside any surface's coordinates.
+bool WholePixel(float v, std::int64_t* out) {
+  if (!(std::fabs(v) < float(1 << 30))) return false;
+  *out = std::int64_t(v);
+  return float(*out) == v;
+}
+
+// The draw an atlas makes many times a frame: no transform on a bitmap target, the same whole-pixel
+// size on both sides, the source inside the bitmap. The same clip and kernel as the general
+// whole-pixel path, without its double arithmetic and sampler set-up. False (nothing drawn) for
+// any other draw.
+bool DrawUnscaledOnBitmapTarget(RenderTarget& target, Bitmap& bitmap, const D2D1_RECT_F& destination,
+                                const D2D1_RECT_F& source, std::uint8_t alpha) {
+  if (target.type != TargetType::Bitmap || !IsIdentity(target.transform) ||
+      target.format.format != DXGI_FORMAT_B8G8R8A8_UNORM || bitmap.format.format != DXGI_FORMAT_B8G8R8A8_UNORM)
+    return false;
+  std::int64_t v[8];
+  const float f[8] = {destination.left, destination.top, destination.right, destination.bottom,
+                      source.left,      source.top,      source.right,      source.bottom};
+  for (int i = 0; i < 8; ++i)
+    if (!WholePixel(f[i], &v[i])) return false;
+  const geo::Rect to(v[0], v[1], v[2], v[3]), from(v[4], v[5], v[6], v[7]);
+  if (to.Empty() || from.Width() != to.Width() || from.Height() != to.Height() ||
+      from.Intersect(geo::Rect(0, 0, bitmap.width, bitmap.height)) != from)
+    return false;
+  const pixels::Surface out = SurfaceOf(target.image);
+  const geo::Rect clip = to.Intersect(geo::Rect(0, 0, out.width, out.height));
+  if (clip.Empty() || alpha == 0) return true;
+  const pixels::Surface in = SurfaceOf(bitmap.image.get());
+  pixels::BlendRectOver(out.Row(std::int32_t(clip.top)) + clip.left, out.rowStep,
+                        in.Row(std::int32_t(from.top + (clip.top - to.top))) + from.left + (clip.left - to.left),
+                        in.rowStep, std::int32_t(clip.Width()), std::int32_t(clip.Height()), alpha);
+  MarkWritten(target, clip);
   return true;
 }
 
@@ -219,6 +262,7 @@ void DrawBitmap(Ref ref, Ref bitmapRef, const D2D1_RECT_F* destinationRect, floa
   D2D1_RECT_F whole = {0, 0, float(bitmap->width), float(bitmap->height)};
   D2D1_RECT_F source = sourceRect ? *sourceRect : whole;
   D2D1_RECT_F destination = destinationRect ? *destinationRect : whole;
+  if (DrawUnscaledOnBitmapTarget(*target, *bitmap, destination, source, alpha)) return;
   if (DrawOverPendingClear(*target, *bitmap, destination, source, alpha)) return;
   SettlePendingContent(*target);
   if (alpha == 0 || DrawWholePixels(*target, *bitmap, destination, source, alpha, mode)) return;

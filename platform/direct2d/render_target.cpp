@@ -199,4 +199,9 @@ HRESULT GetBitmap(Ref ref, Ref* bitmap) {
   return S_OK;
 }
 
+Ref BorrowBitmap(Ref ref) {
+  const RenderTarget* target = Lookup<RenderTarget>(ref);
+  return target && target->type == TargetType::Bitmap ? target->bitmap : 0;
+}
+
 }  // namespace d2d

@@ -56,8 +56,10 @@ struct Rect {
     return x >= left && x < right && y >= top && y < bottom;
   }
 
-  // The pixels in both; an empty result is (0, 0, 0, 0), as IntersectRect gives it.
-  constexpr Rect Intersect(const Rect& o) const {
+  // The pixels in both; an empty result is (0, 0, 0, 0), as IntersectRect gives it. Always inlined:
+  // every clip of every draw calls it, and returned out of line the rectangle goes through memory
+  // (a tenth of a small Direct2D draw's cost in profiles).
+  [[gnu::always_inline]] constexpr Rect Intersect(const Rect& o) const {
     const Rect r{std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
     return r.Empty() ? Rect{} : r;
   }

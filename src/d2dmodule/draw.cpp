@@ -34,13 +34,14 @@ std::int32_t _D2D_DrawBitmapRect(D2DRef source, std::int32_t sourceX, std::int32
                                  D2DRef destination, std::int32_t destX, std::int32_t destY,
                                  std::int32_t destWidth, std::int32_t destHeight, float opacity) {
   if (!D2DOffers(destination, d2d::IID_ID2D1RenderTarget)) return 0;
-  d2d::Ref bitmap = 0;
-  if (d2d::FAILED(d2d::GetBitmap(source, &bitmap))) return 0;
+  // The caller holds the source target for the whole call: its bitmap is borrowed, not counted
+  // (a reference taken and dropped per draw is two more table look-ups of a per-ball draw).
+  const d2d::Ref bitmap = d2d::BorrowBitmap(source);
+  if (!bitmap) return 0;
   d2d::D2D1_RECT_F to = RectF(destX, destY, destWidth, destHeight);
   d2d::D2D1_RECT_F from = RectF(sourceX, sourceY, sourceWidth, sourceHeight);
   d2d::DrawBitmap(destination, bitmap, &to, opacity,
                   d2d::D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR, &from);
-  d2d::Release(bitmap);
   return 1;
 }
 

@@ -23,12 +23,7 @@ void StopD2DModule() {
   s = D2DBackendState{};
 }
 
-bool D2DOffers(D2DRef object, d2d::REFIID iid) {
-  d2d::Ref same = 0;
-  if (d2d::FAILED(d2d::QueryInterface(object, iid, &same))) return false;
-  d2d::Release(same);
-  return true;
-}
+bool D2DOffers(D2DRef object, d2d::REFIID iid) { return d2d::Offers(object, iid); }
 
 void _D2D_DebugPrint(win::LPCWSTR format, ...) {
   // wvsprintfW may write up to 1024 characters; the message itself is cut to 511 plus the end.
