@@ -42,8 +42,11 @@ struct DrawNodes {
 DrawNodes ResolveNodes(BufferImage* source, BufferImage* destination) {
   BufferNode* dst = destination->node;
   BufferNode* before = source->node;
-  // Images in different buffers (the usual draw) are never moved.
-  if (before && dst && before->buffer != dst->buffer) return {before, dst};
+  // Images in different buffers (the usual draw), or a driver that draws within one surface, move
+  // nothing: answered here, without the call.
+  if (before && dst &&
+      (before->buffer != dst->buffer || !BackendOf(*dst->buffer).RelocatesSharedSource()))
+    return {before, dst};
   BufferNode* src = RelocateSharedSource(source, dst);
   if (!src) return {};
   if (source == destination && src != before) return {before, source->node};
