@@ -97,10 +97,7 @@ PixmanImage NewSurface(const D2D1_PIXEL_FORMAT& format, std::uint32_t width, std
   // Surfaces of a large page or more take large pages: a row walk down a big surface then misses
   // the address translation caches far less often (small pages stay correct where refused).
   void* bits = nullptr;
-  const std::size_t large = win::GetLargePageMinimum(), rounded = (bytes + large - 1) / large * large;
-  if (rounded - bytes <= bytes / 8)  // rounding up wastes at most an eighth
-    bits = win::VirtualAlloc(nullptr, rounded,
-                             win::MEM_COMMIT | win::MEM_RESERVE | win::MEM_LARGE_PAGES, win::PAGE_READWRITE);
+  if (bytes >= win::GetLargePageMinimum()) bits = win::VirtualAllocPreferringLargePages(bytes);
   if (!bits)
     bits = fromSystem ? win::VirtualAlloc(nullptr, bytes, win::MEM_COMMIT | win::MEM_RESERVE, win::PAGE_READWRITE)
                       : std::calloc(bytes, 1);

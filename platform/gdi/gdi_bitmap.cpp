@@ -66,11 +66,8 @@ uint8_t* TakeSystemPages(uint64_t bytes) {
   // Bitmaps of a large page or more take large pages: a row walk down a big bitmap then misses
   // the address translation caches far less often, and fresh pixels fault in a few pages at a
   // time (small pages stay correct where large ones are refused).
-  const uint64_t large = GetLargePageMinimum(), rounded = (bytes + large - 1) / large * large;
-  if (bytes >= large && rounded - bytes <= bytes / 8) {  // rounding up wastes at most an eighth
-    if (auto* memory = static_cast<uint8_t*>(VirtualAlloc(nullptr, SIZE_T(rounded),
-                                                          MEM_COMMIT | MEM_RESERVE | MEM_LARGE_PAGES, PAGE_READWRITE)))
-      return memory;
+  if (bytes >= GetLargePageMinimum()) {
+    if (auto* memory = static_cast<uint8_t*>(VirtualAllocPreferringLargePages(SIZE_T(bytes)))) return memory;
   }
   return static_cast<uint8_t*>(VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
 }

@@ -194,6 +194,12 @@ constexpr DWORD PAGE_READWRITE = 0x04;
 
 LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocationType, DWORD protect);
 SIZE_T GetLargePageMinimum();
+// A stand-in's own: a region as VirtualAlloc(MEM_COMMIT | MEM_RESERVE) gives it, of any size, that
+// starts on a large page boundary and whose whole large pages the system backs with large pages
+// where it can (the tail past the last whole one has small pages). For pixel blocks whose size is
+// not a multiple of a large page (rows padded apart), which would otherwise lose large pages or
+// round up into a mostly unused one. NULL on failure or a size of 0; VirtualFree releases it.
+LPVOID VirtualAllocPreferringLargePages(SIZE_T size);
 BOOL VirtualFree(LPVOID address, SIZE_T size, DWORD freeType);
 
 // ---------------------------------------------------------------------------------------------

@@ -23,10 +23,11 @@ Regions& regions() {
 }
 
 // A region of `size` bytes starting on a large page boundary, asked to be backed by large pages:
-// the mapping is made one large page longer and trimmed at both ends.
+// the mapping is made one large page longer and trimmed at both ends. The advice covers only the
+// whole large pages the region holds; a tail shorter than one keeps small pages.
 void* MapLargePages(size_t size) {
   const size_t large = GetLargePageMinimum();
-  if (size % large != 0 || size > SIZE_MAX - large) return nullptr;
+  if (size == 0 || size > SIZE_MAX - large) return nullptr;
   void* raw = mmap(nullptr, size + large, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
   const auto start = reinterpret_cast<uintptr_t>(raw);
@@ -36,6 +37,12 @@ void* MapLargePages(size_t size) {
   void* p = reinterpret_cast<void*>(aligned);
   madvise(p, size, MADV_HUGEPAGE);  // advice only: small pages stay correct where it is refused
   return p;
+}
+
+void Remember(void* p, size_t size) {
+  Regions& r = regions();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  r.sizes[p] = size;
 }
 
 }  // namespace
@@ -49,15 +56,20 @@ LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocationType, DWORD pro
     return nullptr;
   void* p = nullptr;
   if (large) {
+    if (size % GetLargePageMinimum() != 0) return nullptr;
     p = MapLargePages(size);
     if (!p) return nullptr;
   } else {
     p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return nullptr;
   }
-  Regions& r = regions();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  r.sizes[p] = size;
+  Remember(p, size);
+  return p;
+}
+
+LPVOID VirtualAllocPreferringLargePages(SIZE_T size) {
+  void* p = MapLargePages(size);
+  if (p) Remember(p, size);
   return p;
 }
 

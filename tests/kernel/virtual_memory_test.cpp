@@ -32,6 +32,24 @@ TEST(VirtualMemory, LargePageRegionsAreAlignedZeroedWritableAndFreedOnce) {
   }
 }
 
+// Padded pixel blocks are seldom whole large pages: the region must still start on a large page
+// boundary and hold exactly its bytes, tail included.
+TEST(VirtualMemory, RegionsPreferringLargePagesTakeAnySize) {
+  const SIZE_T large = GetLargePageMinimum();
+  EXPECT_EQ(VirtualAllocPreferringLargePages(0), nullptr);
+  for (const SIZE_T size : {SIZE_T{4096}, large + 64 * 1024, 2 * large + 1}) {
+    auto* p = static_cast<std::uint8_t*>(VirtualAllocPreferringLargePages(size));
+    ASSERT_NE(p, nullptr) << size;
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % large, 0u);
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(p[size - 1], 0);
+    p[size - 1] = 0x5A;
+    EXPECT_EQ(p[size - 1], 0x5A);
+    EXPECT_EQ(VirtualFree(p, 0, MEM_RELEASE), TRUE);
+    EXPECT_EQ(VirtualFree(p, 0, MEM_RELEASE), FALSE);
+  }
+}
+
 TEST(VirtualMemory, RefusedRequestsGiveNull) {
   const SIZE_T large = GetLargePageMinimum();
   int local = 0;
