@@ -77,39 +77,40 @@ bool IsIdentity(const D2D1_MATRIX_3X2_F& m) {
   return m._11 == 1 && m._12 == 0 && m._21 == 0 && m._22 == 1 && m._31 == 0 && m._32 == 0;
 }
 
-// A float that holds a whole number of pixels well inside any surface's coordinates.
-bool WholePixel(float v, std::int64_t* out) {
-  if (!(std::fabs(v) < float(1 << 30))) return false;
-  *out = std::int64_t(v);
-  return float(*out) == v;
+// True when every float holds a whole number of pixels well inside any surface's coordinates.
+template <class... F>
+bool AllWholePixels(F... v) {
+  return ((std::fabs(v) < float(1 << 30) && float(std::int64_t(v)) == v) && ...);
 }
 
 // The draw an atlas makes many times a frame: no transform on a bitmap target, the same whole-pixel
 // size on both sides, the source inside the bitmap. The same clip and kernel as the general
-// whole-pixel path, without its double arithmetic and sampler set-up. False (nothing drawn) for
-// any other draw.
+// whole-pixel path, without its double arithmetic and sampler set-up (and with every value in a
+// register: rectangles built through memory cost a stalled load per draw). False (nothing drawn)
+// for any other draw.
 bool DrawUnscaledOnBitmapTarget(RenderTarget& target, Bitmap& bitmap, const D2D1_RECT_F& destination,
                                 const D2D1_RECT_F& source, std::uint8_t alpha) {
   if (target.type != TargetType::Bitmap || !IsIdentity(target.transform) ||
       target.format.format != DXGI_FORMAT_B8G8R8A8_UNORM || bitmap.format.format != DXGI_FORMAT_B8G8R8A8_UNORM)
     return false;
-  std::int64_t v[8];
-  const float f[8] = {destination.left, destination.top, destination.right, destination.bottom,
-                      source.left,      source.top,      source.right,      source.bottom};
-  for (int i = 0; i < 8; ++i)
-    if (!WholePixel(f[i], &v[i])) return false;
-  const geo::Rect to(v[0], v[1], v[2], v[3]), from(v[4], v[5], v[6], v[7]);
-  if (to.Empty() || from.Width() != to.Width() || from.Height() != to.Height() ||
-      from.Intersect(geo::Rect(0, 0, bitmap.width, bitmap.height)) != from)
+  if (!AllWholePixels(destination.left, destination.top, destination.right, destination.bottom, source.left,
+                      source.top, source.right, source.bottom))
+    return false;
+  const auto x0 = std::int64_t(destination.left), y0 = std::int64_t(destination.top);
+  const auto w = std::int64_t(destination.right) - x0, h = std::int64_t(destination.bottom) - y0;
+  const auto sx = std::int64_t(source.left), sy = std::int64_t(source.top);
+  if (w <= 0 || h <= 0 || std::int64_t(source.right) - sx != w || std::int64_t(source.bottom) - sy != h ||
+      sx < 0 || sy < 0 || sx + w > bitmap.width || sy + h > bitmap.height)
     return false;
   const pixels::Surface out = SurfaceOf(target.image);
-  const geo::Rect clip = to.Intersect(geo::Rect(0, 0, out.width, out.height));
-  if (clip.Empty() || alpha == 0) return true;
+  const std::int64_t left = std::max<std::int64_t>(x0, 0), top = std::max<std::int64_t>(y0, 0);
+  const std::int64_t right = std::min<std::int64_t>(x0 + w, out.width), bottom = std::min<std::int64_t>(y0 + h, out.height);
+  if (right <= left || bottom <= top || alpha == 0) return true;
   const pixels::Surface in = SurfaceOf(bitmap.image.get());
-  pixels::BlendRectOver(out.Row(std::int32_t(clip.top)) + clip.left, out.rowStep,
-                        in.Row(std::int32_t(from.top + (clip.top - to.top))) + from.left + (clip.left - to.left),
-                        in.rowStep, std::int32_t(clip.Width()), std::int32_t(clip.Height()), alpha);
-  MarkWritten(target, clip);
+  pixels::BlendRectOver(out.Row(std::int32_t(top)) + left, out.rowStep,
+                        in.Row(std::int32_t(sy + (top - y0))) + sx + (left - x0), in.rowStep,
+                        std::int32_t(right - left), std::int32_t(bottom - top), alpha);
+  MarkWritten(target, geo::Rect(left, top, right, bottom));
   return true;
 }
 
@@ -259,9 +260,11 @@ void DrawBitmap(Ref ref, Ref bitmapRef, const D2D1_RECT_F* destinationRect, floa
     return;
   }
   std::uint8_t alpha = UnitToByte(opacity);
-  D2D1_RECT_F whole = {0, 0, float(bitmap->width), float(bitmap->height)};
-  D2D1_RECT_F source = sourceRect ? *sourceRect : whole;
-  D2D1_RECT_F destination = destinationRect ? *destinationRect : whole;
+  const D2D1_RECT_F whole = {0, 0, float(bitmap->width), float(bitmap->height)};
+  // Referred to, not copied: a caller writes its rectangles a float at a time, and a copy loads
+  // them whole, which waits for those stores to reach the cache.
+  const D2D1_RECT_F& source = sourceRect ? *sourceRect : whole;
+  const D2D1_RECT_F& destination = destinationRect ? *destinationRect : whole;
   if (DrawUnscaledOnBitmapTarget(*target, *bitmap, destination, source, alpha)) return;
   if (DrawOverPendingClear(*target, *bitmap, destination, source, alpha)) return;
   SettlePendingContent(*target);
