@@ -13,66 +13,37 @@ namespace {
 
 static_assert(sizeof(Ref) == 8, "references pack a tag, a generation and an index into 64 bits");
 
-constexpr std::uint64_t kTag = 0xD2;
 constexpr std::uint32_t kMaxSlots = 0xFFFFFFF0u;
-
-struct Slot {
-  std::uint32_t generation = 1;
-  std::uint32_t refs = 0;
-  Object object;
-};
-
-// Slots live in fixed-size chunks: addresses stay put as the table grows, and finding a slot
-// costs a shift and a mask (a deque's indexing showed up in profiles of per-ball draws).
-constexpr std::uint32_t kChunkBits = 8;
-constexpr std::uint32_t kChunkSize = 1u << kChunkBits;
-
-struct Table {
-  std::vector<std::unique_ptr<Slot[]>> chunks;
-  std::uint32_t size = 0;  // slots handed out so far
-  std::vector<std::uint32_t> freeSlots;
-  std::size_t live = 0;
-
-  Slot& operator[](std::uint32_t index) {
-    return chunks[index >> kChunkBits][index & (kChunkSize - 1)];
-  }
-};
 
 std::atomic<bool (*)()> serialisationCheck{nullptr};
 
 Table& table() {
 #if QV_LOCK_CHECKS
-  if (bool (*check)() = serialisationCheck.load(std::memory_order_relaxed); check && !check()) {
-    win::LockCheckFailed("the Direct2D object table, outside its users' lock");
-  }
+  CheckSerialised();
 #endif
-  static Table* instance = new Table;  // never destroyed: objects may be released at exit
-  return *instance;
+  if (!objectTable) objectTable = new Table;
+  return *objectTable;
 }
 
 Ref Encode(std::uint32_t index, std::uint32_t generation) {
-  return static_cast<Ref>((kTag << 56) | (std::uint64_t{generation & 0xFFFFFFu} << 32) |
+  return static_cast<Ref>((kRefTag << 56) | (std::uint64_t{generation & 0xFFFFFFu} << 32) |
                           (std::uint64_t{index} + 1));
 }
 
-// The slot index of a live reference, or -1.
-std::int64_t Decode(Ref ref) {
-  std::uint64_t value = ref;
-  if ((value >> 56) != kTag) return -1;
-  std::uint64_t low = value & 0xFFFFFFFFu;
-  Table& t = table();
-  if (low == 0 || low - 1 >= t.size) return -1;
-  const Slot& slot = t[std::uint32_t(low - 1)];
-  if (slot.refs == 0 || ((value >> 32) & 0xFFFFFFu) != (slot.generation & 0xFFFFFFu)) return -1;
-  return static_cast<std::int64_t>(low - 1);
-}
-
 Slot* DecodeSlot(Ref ref) {
-  std::int64_t index = Decode(ref);
-  return index < 0 ? nullptr : &table()[static_cast<std::uint32_t>(index)];
+  const std::int64_t index = DecodeRef(ref);
+  return index < 0 ? nullptr : &(*objectTable)[static_cast<std::uint32_t>(index)];
 }
 
 }  // namespace
+
+Table* objectTable = nullptr;
+
+void CheckSerialised() {
+  if (bool (*check)() = serialisationCheck.load(std::memory_order_relaxed); check && !check()) {
+    win::LockCheckFailed("the Direct2D object table, outside its users' lock");
+  }
+}
 
 Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
   if (this == &other) return *this;
@@ -119,11 +90,6 @@ Ref AddObject(Object&& object) {
   return Encode(index, slot.generation);
 }
 
-Object* LookupSlot(Ref ref) {
-  Slot* slot = DecodeSlot(ref);
-  return slot ? &slot->object : nullptr;
-}
-
 std::size_t CountLiveObjects() { return table().live; }
 
 }  // namespace d2d::detail
@@ -143,7 +109,7 @@ std::uint32_t AddRef(Ref object) {
 }
 
 std::uint32_t Release(Ref object) {
-  std::int64_t index = Decode(object);
+  const std::int64_t index = DecodeRef(object);
   if (index < 0) return 0;
   Table& t = table();
   Slot* slot = &t[static_cast<std::uint32_t>(index)];

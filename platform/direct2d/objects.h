@@ -17,6 +17,7 @@
 #include "direct2d/dwrite.h"
 #include "direct2d/wic.h"
 #include "geometry/rect.h"
+#include "kernel/kernel.h"  // QV_LOCK_CHECKS
 
 namespace d2d::detail {
 
@@ -119,9 +120,62 @@ using Object = std::variant<std::monostate, Factory, RenderTarget, Bitmap, Solid
 // Adds an object with one reference; 0 when the table is full.
 Ref AddObject(Object&& object);
 
-// The live object of type T behind `ref`, else nullptr. The pointer stays valid until the object's
-// last reference is released.
-Object* LookupSlot(Ref ref);
+// The table itself, shown here so that a look-up is made where it is asked for: a draw per ball
+// asks four of them, and calls into the table were a tenth of such a draw's cost.
+constexpr std::uint64_t kRefTag = 0xD2;
+
+struct Slot {
+  std::uint32_t generation = 1;
+  std::uint32_t refs = 0;
+  Object object;
+};
+
+// Slots live in fixed-size chunks: addresses stay put as the table grows, and finding a slot
+// costs a shift and a mask.
+constexpr std::uint32_t kChunkBits = 8;
+constexpr std::uint32_t kChunkSize = 1u << kChunkBits;
+
+struct Table {
+  std::vector<std::unique_ptr<Slot[]>> chunks;
+  std::uint32_t size = 0;  // slots handed out so far
+  std::vector<std::uint32_t> freeSlots;
+  std::size_t live = 0;
+
+  Slot& operator[](std::uint32_t index) {
+    return chunks[index >> kChunkBits][index & (kChunkSize - 1)];
+  }
+};
+
+// Made by the first object added and never destroyed (objects may be released at exit); null
+// before, when no reference can be live.
+extern Table* objectTable;
+// In builds with lock checks: aborts when the table's users' lock is not held (see
+// SetSerialisationCheck).
+void CheckSerialised();
+
+// The slot index of a live reference, or -1.
+inline std::int64_t DecodeRef(Ref ref) {
+#if QV_LOCK_CHECKS
+  CheckSerialised();
+#endif
+  const std::uint64_t value = ref;
+  Table* t = objectTable;
+  if ((value >> 56) != kRefTag || !t) return -1;
+  const std::uint64_t low = value & 0xFFFFFFFFu;
+  if (low == 0 || low - 1 >= t->size) return -1;
+  const Slot& slot = (*t)[std::uint32_t(low - 1)];
+  if (slot.refs == 0 || ((value >> 32) & 0xFFFFFFu) != (slot.generation & 0xFFFFFFu)) return -1;
+  return static_cast<std::int64_t>(low - 1);
+}
+
+// The live object behind `ref`, else nullptr. The pointer stays valid until the object's last
+// reference is released.
+inline Object* LookupSlot(Ref ref) {
+  const std::int64_t index = DecodeRef(ref);
+  return index < 0 ? nullptr : &(*objectTable)[std::uint32_t(index)].object;
+}
+
+// The live object of type T behind `ref`, else nullptr.
 template <class T>
 T* Lookup(Ref ref) {
   Object* object = LookupSlot(ref);
