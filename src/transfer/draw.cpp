@@ -181,14 +181,19 @@ std::int32_t DrawStretched(BufferImage* source, std::int32_t sourceX, std::int32
   if (destWidth == 0 || destHeight == 0) return 0;
 
   StretchClip clip;
-  const bool unscaled = sourceWidth == destWidth && sourceHeight == destHeight && Small(sourceX) &&
-                        Small(sourceY) && Small(sourceWidth) && Small(sourceHeight) && Small(destX) &&
-                        Small(destY) && Small(src.left) && Small(src.top) && Small(dst.right) &&
-                        Small(dst.bottom) && Small(src.right) && Small(src.bottom);
-  const bool covers =
-      unscaled ? detail::ClipUnscaled(src, dst, sourceX, sourceY, sourceWidth, sourceHeight, destX, destY, clip)
-               : detail::ClipScaled(src, dst, float(sourceX), float(sourceY), float(sourceWidth), float(sourceHeight),
-                            float(destX), float(destY), float(destWidth), float(destHeight), clip);
+  const bool small = Small(sourceX) && Small(sourceY) && Small(sourceWidth) && Small(sourceHeight) && Small(destX) &&
+                     Small(destY) && Small(destWidth) && Small(destHeight) && Small(src.left) && Small(src.top) &&
+                     Small(dst.right) && Small(dst.bottom) && Small(src.right) && Small(src.bottom);
+  bool covers;
+  if (small && sourceWidth == destWidth && sourceHeight == destHeight) {
+    covers = detail::ClipUnscaled(src, dst, sourceX, sourceY, sourceWidth, sourceHeight, destX, destY, clip);
+  } else if (small && detail::DestinationInside(dst, destX, destY, destWidth, destHeight)) {
+    covers = detail::ClipInside(src, dst, sourceX, sourceY, sourceWidth, sourceHeight, destX, destY, destWidth,
+                                destHeight, clip);
+  } else {
+    covers = detail::ClipScaled(src, dst, float(sourceX), float(sourceY), float(sourceWidth), float(sourceHeight),
+                                float(destX), float(destY), float(destWidth), float(destHeight), clip);
+  }
   if (!covers) return 0;
   const Rect& s = clip.s;
   const Rect& t = clip.t;

@@ -49,6 +49,22 @@ inline bool ClipUnscaled(const geo::Rect& src, const geo::Rect& dst, std::int64_
   return !out.s.Empty() && !out.t.Empty();
 }
 
+// True when a draw's destination rectangle lies wholly inside its node: the scaled form then takes
+// no clipping proportion.
+inline bool DestinationInside(const geo::Rect& dst, std::int64_t dx, std::int64_t dy, std::int64_t dw,
+                              std::int64_t dh) {
+  return dx >= 0 && dy >= 0 && dst.left + dx + dw <= dst.right && dst.top + dy + dh <= dst.bottom;
+}
+// The scaled form's rectangles for such a draw, at any sizes, with every value within kExactLimit:
+// each of its float steps is then an exact integer sum, so no float is needed.
+inline bool ClipInside(const geo::Rect& src, const geo::Rect& dst, std::int64_t sx, std::int64_t sy, std::int64_t sw,
+                       std::int64_t sh, std::int64_t dx, std::int64_t dy, std::int64_t dw, std::int64_t dh,
+                       StretchClip& out) {
+  out.s = geo::Rect::FromSize(src.left + sx, src.top + sy, sw, sh).Intersect(src);
+  out.t = geo::Rect::FromSize(dst.left + dx, dst.top + dy, dw, dh).Intersect(dst);
+  return !out.s.Empty() && !out.t.Empty();
+}
+
 bool ClipScaled(const geo::Rect& src, const geo::Rect& dst, float sourceX, float sourceY, float sourceWidth,
                 float sourceHeight, float destX, float destY, float destWidth, float destHeight, StretchClip& out);
 

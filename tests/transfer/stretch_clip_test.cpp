@@ -1,4 +1,4 @@
-// The integer clip of unscaled stretched draws against the float32 clip it replaces: seeded random
+// The integer clips of stretched draws against the float32 clip they replace: seeded random
 // cases over nodes anywhere in large buffers, offsets that hang off every edge and sizes from one
 // pixel to more than the node, up to the limit where the integer form is used.
 #include <gtest/gtest.h>
@@ -11,8 +11,10 @@
 namespace qv {
 namespace {
 
+using detail::ClipInside;
 using detail::ClipScaled;
 using detail::ClipUnscaled;
+using detail::DestinationInside;
 using detail::kExactLimit;
 using detail::StretchClip;
 
@@ -52,6 +54,33 @@ TEST(StretchClip, UnscaledIntegerClipEqualsTheFloatClip) {
       ASSERT_EQ(exact.t.top, scaled.t.top) << i;
       ASSERT_EQ(exact.t.right, scaled.t.right) << i;
       ASSERT_EQ(exact.t.bottom, scaled.t.bottom) << i;
+    }
+  }
+  EXPECT_GT(covered, 1000);  // the comparison reached drawings that cover pixels
+}
+
+// Scaled draws that land wholly inside their destination node take the integer form too: every
+// size pair (shrinking, growing, mixed) and sources that hang off their node.
+TEST(StretchClip, ScaledIntegerClipInsideTheDestinationEqualsTheFloatClip) {
+  std::mt19937_64 random(0x5C12);
+  auto uniform = [&](std::int64_t lo, std::int64_t hi) { return std::uniform_int_distribution<std::int64_t>(lo, hi)(random); };
+  int covered = 0;
+  for (const std::int64_t place : {std::int64_t{4096}, kExactLimit / 2}) {
+    for (int i = 0; i < 200000; ++i) {
+      const geo::Rect src = geo::Rect::FromSize(uniform(0, place), uniform(0, place), uniform(1, 600), uniform(1, 600));
+      const geo::Rect dst = geo::Rect::FromSize(uniform(0, place), uniform(0, place), uniform(1, 2000), uniform(1, 2000));
+      const std::int64_t sx = uniform(-50, 650), sy = uniform(-50, 650), sw = uniform(0, 700), sh = uniform(0, 700);
+      const std::int64_t dx = uniform(0, 1000), dy = uniform(0, 1000), dw = uniform(1, 2000), dh = uniform(1, 2000);
+      if (!DestinationInside(dst, dx, dy, dw, dh)) continue;
+      StretchClip exact, scaled;
+      const bool a = ClipInside(src, dst, sx, sy, sw, sh, dx, dy, dw, dh, exact);
+      const bool b = ClipScaled(src, dst, float(sx), float(sy), float(sw), float(sh), float(dx), float(dy), float(dw),
+                                float(dh), scaled);
+      ASSERT_EQ(a, b) << i;
+      if (!a) continue;
+      ++covered;
+      ASSERT_EQ(exact.s, scaled.s) << i;
+      ASSERT_EQ(exact.t, scaled.t) << i;
     }
   }
   EXPECT_GT(covered, 1000);  // the comparison reached drawings that cover pixels
