@@ -86,7 +86,7 @@ bool ShrinkSurface(SuperBuffer& buffer, std::int32_t width, std::int32_t height)
   SuperBuffer old;
   if (!backend.Create(old, width, height)) return false;
   backend.Copy(buffer, geo::Rect{0, 0, width, height}, old, 0, 0);
-  // A copy recorded for later would name a surface that is about to change hands.
+  // Carried out now: a copy recorded for later would name `old`, which lives in this scope only.
   FlushDeferredDraws();
   std::swap(buffer.dc, old.dc);
   std::swap(buffer.surface, old.surface);

@@ -374,8 +374,7 @@ BufferImage* LoadBufferImage(const std::string& fileName, int32_t width, int32_t
         fullName.find('\0') != std::string::npos) {
       return nullptr;
     }
-    // A missing file, a directory and an empty file all fail here.
-    if (rt::FileSize(fullName) <= 0) return nullptr;
+    // A missing file and a directory fail here, an empty file as bytes that are no picture.
     std::vector<uint8_t> bytes;
     if (!rt::ReadFileBytes(fullName, bytes)) return nullptr;
     return LoadFromBytes(bytes.data(), bytes.size(), &bytes, width, height, flags);
