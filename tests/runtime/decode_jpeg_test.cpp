@@ -128,7 +128,8 @@ std::vector<uint8_t> LibjpegBgra(const Bytes& file, int& w, int& h) {
 }
 
 // The decoder's rows are libjpeg-turbo's own decode to BGRA, byte for byte, each in its place,
-// however the picture's height falls against the colour sampling's row groups.
+// however the picture's height falls against the rows read at once and the colour sampling's
+// row groups.
 TEST(DecodeJpeg, EveryRowIsTheLibrarysOwnAtAnyHeight) {
   struct Case {
     int width, height, components;
@@ -160,7 +161,7 @@ TEST(DecodeJpeg, EveryRowIsTheLibrarysOwnAtAnyHeight) {
     }
   }
 
-  // CMYK rows go through a row of their own before they are converted: a tall picture whose ink
+  // CMYK rows go through rows of their own before they are converted: a tall picture whose ink
   // changes with every block row keeps its bands in order (Adobe's inverted samples, as above).
   const int kTall = 75;
   const Bytes cmyk = EncodeJpeg(8, kTall, JCS_CMYK, 4, false, 100, false, [](int, int y, uint8_t* s) {
