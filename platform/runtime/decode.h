@@ -51,7 +51,8 @@ class PictureSink {
   // Called once with the picture's size, after the limits passed; false refuses the picture.
   virtual bool Start(int32_t width, int32_t height, bool hasAlpha) = 0;
   // Where row y (0 = top) goes; nullptr fails the decode. Rows are asked for in order, and a
-  // decoder may ask for a row again (interlaced pictures come in passes).
+  // decoder may ask for a row again (interlaced pictures come in passes; JPEG rows are read
+  // several at a time): asking again for a row already asked for moves no row.
   virtual uint8_t* Row(int32_t y) = 0;
   // Row y holds its final pixels; called once for each row, top to bottom.
   virtual void RowDone(int32_t y) = 0;

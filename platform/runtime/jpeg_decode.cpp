@@ -15,6 +15,8 @@ namespace {
 // A progressive file may hold any number of tiny scans, each making the decoder walk every block
 // again; real files have a handful.
 constexpr int kMaxScans = 500;
+// Rows asked of libjpeg at a time: an iMCU row of the largest sampling factors (4 x 8).
+constexpr int kRowsPerRead = 32;
 constexpr uint64_t kMaxDecoderMemory = uint64_t{1} << 30;
 
 struct ErrorManager {
@@ -85,19 +87,26 @@ bool ReadJpeg(const uint8_t* data, size_t size, PictureSink* sink, const DecodeL
 
   JDIMENSION width = cinfo.output_width;
   size_t rowBytes = size_t(width) * 4;
-  JSAMPARRAY cmykRow = cmyk ? (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
-                                                         JPOOL_IMAGE, JDIMENSION(rowBytes), 1)
-                            : nullptr;
+  JSAMPARRAY cmykRows = cmyk ? (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
+                                                          JPOOL_IMAGE, JDIMENSION(rowBytes), kRowsPerRead)
+                             : nullptr;
   if (!sink->Start(int32_t(width), int32_t(cinfo.output_height), false))
     FailDecode(reinterpret_cast<j_common_ptr>(&cinfo));
+  JSAMPROW rows[kRowsPerRead];
   while (cinfo.output_scanline < cinfo.output_height) {
-    const int32_t y = int32_t(cinfo.output_scanline);
-    uint8_t* target = sink->Row(y);
-    if (!target) FailDecode(reinterpret_cast<j_common_ptr>(&cinfo));
-    JSAMPROW row = cmyk ? cmykRow[0] : target;
-    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) FailDecode(reinterpret_cast<j_common_ptr>(&cinfo));
-    if (cmyk) CmykRowToBgra(row, target, width, cinfo.saw_Adobe_marker);
-    sink->RowDone(y);
+    const int32_t first = int32_t(cinfo.output_scanline);
+    const int32_t count = int32_t(std::min<JDIMENSION>(kRowsPerRead, cinfo.output_height - cinfo.output_scanline));
+    // Asked for in order first, so that a sink that grows row by row has grown before any of
+    // their addresses is kept.
+    for (int32_t i = 0; i < count; ++i)
+      if (!sink->Row(first + i)) FailDecode(reinterpret_cast<j_common_ptr>(&cinfo));
+    for (int32_t i = 0; i < count; ++i) rows[i] = cmyk ? cmykRows[i] : sink->Row(first + i);
+    const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, JDIMENSION(count));
+    if (got == 0) FailDecode(reinterpret_cast<j_common_ptr>(&cinfo));
+    for (int32_t i = 0; i < int32_t(got); ++i) {
+      if (cmyk) CmykRowToBgra(rows[i], sink->Row(first + i), width, cinfo.saw_Adobe_marker);
+      sink->RowDone(first + i);
+    }
   }
   // No jpeg_finish_decompress: it would read on to the end marker, and every row is already here.
   jpeg_destroy_decompress(&cinfo);

@@ -6,6 +6,7 @@
 // Failure is a 0 or none (nullptr) result; nothing throws.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "imagecore/records.h"
@@ -98,15 +99,31 @@ bool IsBufferImage(const void* handle);
 
 // ---------------------------------------------------------------------------------------------
 // [filling a new image in place]
-// For the loader, which decodes a large picture straight into its image. A new image in a
-// SuperBuffer made for it, when that is where CreateBufferImage would put it anyway (no buffer
-// has room for it or can grow to it) and that buffer can never grow, being 1024 or more on a side
-// (more than 512 asked on a side); nullptr otherwise or when it cannot be made.
-BufferImage* CreateBufferImageAlone(std::int32_t width, std::int32_t height);
-// Frees an image of CreateBufferImageAlone and, unless something else has been placed in it
-// since, its SuperBuffer too, so that the SuperBuffers are as they were before. 1 when the
-// buffer went with it, 0 otherwise.
-std::int32_t DiscardBufferImageAlone(BufferImage* image);
+// For the loader, which decodes a picture straight into its image. What placing such an image
+// changed, so that it can be taken back whole.
+struct InPlaceImage {
+  BufferImage* image = nullptr;
+  SuperBuffer* buffer = nullptr;
+  bool grown = false;  // the buffer grew to take the image; else it was made for it
+  // The grown buffer before: its size, newest root, number of nodes and used area.
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  BufferNode* root = nullptr;
+  std::size_t nodes = 0;
+  float usedArea = 0.0f;
+  float percentUsed = 0.0f;
+};
+// A new image where no pixels were before: in a SuperBuffer made for it or in the part that a
+// buffer grows by to take it, when that is where CreateBufferImage puts it anyway (no buffer has
+// room for it as it stands). False otherwise, under a driver whose buffers are not memory
+// (BufferImageMemory), or when it cannot be made. The caller holds SuperBufferLock until the
+// image is kept or discarded.
+bool CreateBufferImageInPlace(std::int32_t width, std::int32_t height, InPlaceImage& out);
+// Frees the image and puts the SuperBuffers back as they were before it was placed: the buffer
+// made for it goes, the buffer grown for it goes back to its old size, tree and pixels. 1 when
+// they are as before, 0 when something else was placed there since (the image is freed all the
+// same). `placed` is emptied.
+std::int32_t DiscardBufferImageInPlace(InPlaceImage& placed);
 // The stored pixels of the image's rectangle as memory: the first byte of its top row and the
 // signed distance from one row to the next (width * 4 bytes of premultiplied B, G, R, A a row).
 // GDI buffers only: false under Direct2D, whose surfaces are not memory the subsystem sees.

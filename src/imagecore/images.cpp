@@ -7,6 +7,8 @@
 #include "user/icons.h"  // DestroyIcon
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "runtime/image.h"    // the largest runtime image
 
@@ -59,48 +61,119 @@ bool CanCreateBufferImage(std::int32_t width, std::int32_t height) {
 
 namespace {
 
-// Whether the allocator would make a new buffer for width x height: no enabled buffer it would
-// search admits the size, and none can grow to it (as AllocateBufferNode decides).
-bool NeedsBufferOfItsOwn(std::int32_t width, std::int32_t height) {
+// Whether some buffer the allocator searches has room for width x height as it stands, so that
+// the image would go among pixels that are already there (as AllocateBufferNode decides).
+bool SomeBufferHasRoom(std::int32_t width, std::int32_t height) {
   for (const SuperBuffer& buffer : imageSubSystem.superBuffers) {
     if (!buffer.root || !buffer.enabled) continue;
     if (buffer.width >= 1024 && buffer.height >= 1024 && buffer.percentUsed >= 95.0f) continue;
     for (const BufferNode* root = buffer.root; root; root = root->nextRoot)
-      if (root->free.Admits(width, height)) return false;
-    if (std::int64_t{buffer.width} + width <= 1023 && std::int64_t{buffer.height} + height <= 1023)
-      return false;
+      if (root->free.Admits(width, height)) return true;
   }
+  return false;
+}
+
+bool IsSuperBuffer(const SuperBuffer* buffer) {
+  for (const SuperBuffer& b : imageSubSystem.superBuffers)
+    if (&b == buffer) return true;
+  return false;
+}
+
+// The surface of a buffer that grew back to its old size: its old pixels sit at (0, 0) of the
+// grown one, which nothing placed since the growth has written.
+bool ShrinkSurface(SuperBuffer& buffer, std::int32_t width, std::int32_t height) {
+  const Backend& backend = BackendOf(buffer);
+  SuperBuffer old;
+  if (!backend.Create(old, width, height)) return false;
+  backend.Copy(buffer, geo::Rect{0, 0, width, height}, old, 0, 0);
+  // Carried out now: a copy recorded for later would name `old`, which lives in this scope only.
+  FlushDeferredDraws();
+  std::swap(buffer.dc, old.dc);
+  std::swap(buffer.surface, old.surface);
+  std::swap(buffer.image, old.image);
+  std::swap(buffer.isDirect2D, old.isDirect2D);
+  std::swap(buffer.view, old.view);
+  backend.Destroy(old);
   return true;
 }
 
 }  // namespace
 
-BufferImage* CreateBufferImageAlone(std::int32_t width, std::int32_t height) {
-  // Its buffer must never grow (growth replaces the surface): 1024 or more on a side.
-  if (width <= 0 || height <= 0 || std::max(width, height) <= 512) return nullptr;
+bool CreateBufferImageInPlace(std::int32_t width, std::int32_t height, InPlaceImage& out) try {
+  out = InPlaceImage{};
+  if (width <= 0 || height <= 0) return false;
   // Only memory the backend hands out can be decoded into.
-  if (!CurrentBackend().HoldsPixelView()) return nullptr;
+  if (!CurrentBackend().HoldsPixelView()) return false;
   SuperBufferLock lock;
-  if (!NeedsBufferOfItsOwn(width, height)) return nullptr;
-  const std::size_t buffers = imageSubSystem.superBuffers.size();
+  if (!ImageSubSystemRunning() || SomeBufferHasRoom(width, height)) return false;
+  // Without room anywhere the allocator either grows the first buffer that may grow to take the
+  // image, or makes a new one: both are undone from what they are now.
+  struct Before {
+    SuperBuffer* buffer;
+    std::int32_t width, height;
+    BufferNode* root;
+    std::size_t nodes;
+    float usedArea, percentUsed;
+  };
+  std::vector<Before> before;
+  before.reserve(imageSubSystem.superBuffers.size());
+  for (SuperBuffer& b : imageSubSystem.superBuffers)
+    before.push_back({&b, b.width, b.height, b.root, b.nodes.size(), b.usedArea, b.percentUsed});
   BufferImage* image = CreateBufferImage(width, height);
-  if (!image) return nullptr;
-  if (imageSubSystem.superBuffers.size() != buffers + 1 || image->node->buffer != &imageSubSystem.superBuffers.back()) {
-    // Not in a buffer of its own after all: freed again, and the caller loads the usual way.
-    ReleaseImage(image);
-    return nullptr;
+  if (!image) return false;
+  SuperBuffer* buffer = image->node->buffer;
+  out.image = image;
+  out.buffer = buffer;
+  for (const Before& b : before) {
+    if (b.buffer != buffer) continue;
+    if (b.width == buffer->width && b.height == buffer->height) {
+      // Placed among other pixels after all; the caller loads the usual way.
+      ReleaseImage(image);
+      out = InPlaceImage{};
+      return false;
+    }
+    out.grown = true;
+    out.width = b.width;
+    out.height = b.height;
+    out.root = b.root;
+    out.nodes = b.nodes;
+    out.usedArea = b.usedArea;
+    out.percentUsed = b.percentUsed;
   }
-  return image;
+  return true;
+} catch (...) {
+  // Only the list of what the buffers were can fail to be made, before anything is placed.
+  return false;
 }
 
-std::int32_t DiscardBufferImageAlone(BufferImage* image) {
+std::int32_t DiscardBufferImageInPlace(InPlaceImage& placed) {
   SuperBufferLock lock;
-  if (!IsLiveImage(image) || !image->node) return 0;
-  SuperBuffer* buffer = image->node->buffer;
+  const InPlaceImage p = placed;
+  placed = InPlaceImage{};
+  BufferImage* image = p.image;
+  SuperBuffer* buffer = p.buffer;
+  if (!IsLiveImage(image) || !image->node || image->node->buffer != buffer || !IsSuperBuffer(buffer))
+    return 0;
   ReleaseImage(image);
+  if (!p.grown) {
+    for (const BufferNode& node : buffer->nodes)
+      if (node.owner) return 0;
+    return FreeSuperBuffer(buffer);
+  }
+  // Only while nothing else has been placed in what the growth added (one new root above the old
+  // ones, its nodes after the old ones in the store) can the buffer go back as it was.
+  if (!buffer->root || buffer->root->nextRoot != p.root) return 0;
+  std::size_t index = 0;
   for (const BufferNode& node : buffer->nodes)
-    if (node.owner) return 0;
-  return FreeSuperBuffer(buffer);
+    if (index++ >= p.nodes && node.owner) return 0;
+  if (!ShrinkSurface(*buffer, p.width, p.height)) return 0;
+  buffer->root = p.root;
+  buffer->nodes.truncate(p.nodes);
+  buffer->width = p.width;
+  buffer->height = p.height;
+  buffer->usedArea = p.usedArea;
+  buffer->percentUsed = p.percentUsed;
+  return 1;
 }
 
 bool BufferImageMemory(BufferImage* image, std::uint8_t*& top, std::intptr_t& rowStep) {

@@ -142,6 +142,11 @@ class StableStore {
     size_ = 0;
   }
 
+  // Destroys the elements from index `count` on, newest first; their blocks stay for new ones.
+  void truncate(std::size_t count) {
+    while (size_ > count) At(--size_).~T();
+  }
+
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   T& back() { return At(size_ - 1); }

@@ -4,10 +4,11 @@
 // The store is asked whether an image of the size the load will make can exist once the
 // picture's header is read, before a pixel is decoded, so a picture that cannot be stored costs
 // no more than its bytes. A picture loaded at its own size is decoded straight into its image
-// when that gets a SuperBuffer of its own (GDI), else into the converted bitmap, premultiplied
-// row by row while each row is still in the cache; the file's bytes are let go as soon as the
-// picture is decoded. A failed load leaves the SuperBuffers untouched: every check that can fail
-// runs before the image is made, and an image decoded into takes its own buffer back with it.
+// when that lands where no pixels were before, in a SuperBuffer of its own or in the part a buffer
+// grows by (GDI), else into the converted bitmap, premultiplied row by row while each row is still
+// in the cache; the file's bytes are let go as soon as the picture is decoded. A failed load
+// leaves the SuperBuffers untouched: every check that can fail runs before the image is made, and
+// an image decoded into takes its buffer back with it, or the growth that made room for it.
 #include <cstring>
 #include <new>
 #include <optional>
@@ -137,33 +138,34 @@ class BitmapSink final : public rt::PictureSink {
   rt::ImagePixels pixels_;
 };
 
-// A large picture at its own size goes straight into its image when the backend's buffers are
-// plain memory (GDI) and the image gets a SuperBuffer of its own (nobody else's pixels are there,
-// and a failed decode takes the buffer back with the image).
+// A picture at its own size goes straight into its image when the backend's buffers are plain
+// memory (GDI) and the image lands where no pixels were before: in a SuperBuffer made for it or in
+// the part a buffer grows by to take it. Nobody else's pixels are there, and a failed decode puts
+// the buffers back as they were.
 class ImageSink final : public rt::PictureSink {
  public:
   explicit ImageSink(bool premultiply) : premultiply_(premultiply) {}
   ~ImageSink() override {
-    if (image_) DiscardBufferImageAlone(image_);
+    if (placed_.image) DiscardBufferImageInPlace(placed_);
   }
 
   bool Start(int32_t width, int32_t height, bool hasAlpha) override {
     // Called from within the decoders' C code, which no exception may cross.
     try {
       // Held until the image is handed out or discarded: its buffer's pixels are written row by
-      // row, and the debug UI's dump reads every buffer under this lock.
+      // row, the debug UI's dump reads every buffer under this lock, and nothing else may be
+      // placed in the buffer while a failed decode could still take it back.
       hold_.emplace();
-      image_ = CreateBufferImageAlone(width, height);
+      if (!CreateBufferImageInPlace(width, height, placed_)) placed_ = {};
     } catch (...) {
-      image_ = nullptr;
+      placed_ = {};
     }
-    if (!image_) {
+    if (!placed_.image) {
       hold_.reset();
       return false;
     }
-    if (!BufferImageMemory(image_, top_, step_)) {
-      DiscardBufferImageAlone(image_);
-      image_ = nullptr;
+    if (!BufferImageMemory(placed_.image, top_, step_)) {
+      DiscardBufferImageInPlace(placed_);
       hold_.reset();
       return false;
     }
@@ -181,8 +183,8 @@ class ImageSink final : public rt::PictureSink {
   }
   // The filled image, for the caller.
   BufferImage* Release() {
-    BufferImage* image = image_;
-    image_ = nullptr;
+    BufferImage* image = placed_.image;
+    placed_ = {};
     hold_.reset();
     return image;
   }
@@ -192,7 +194,7 @@ class ImageSink final : public rt::PictureSink {
   bool hasAlpha_ = false;
   int32_t width_ = 0;
   int32_t height_ = 0;
-  BufferImage* image_ = nullptr;
+  InPlaceImage placed_;
   uint8_t* top_ = nullptr;
   std::intptr_t step_ = 0;
   std::optional<SuperBufferLock> hold_;
@@ -372,8 +374,7 @@ BufferImage* LoadBufferImage(const std::string& fileName, int32_t width, int32_t
         fullName.find('\0') != std::string::npos) {
       return nullptr;
     }
-    // A missing file, a directory and an empty file all fail here.
-    if (rt::FileSize(fullName) <= 0) return nullptr;
+    // A missing file and a directory fail here, an empty file as bytes that are no picture.
     std::vector<uint8_t> bytes;
     if (!rt::ReadFileBytes(fullName, bytes)) return nullptr;
     return LoadFromBytes(bytes.data(), bytes.size(), &bytes, width, height, flags);

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "import_fixture.h"
+#include "runtime/decode.h"
 #include "runtime/png_write.h"
 
 namespace qv::testing {
@@ -334,6 +335,60 @@ TEST_P(LoadMemoryTest, APictureInABufferOfItsOwnIsPremultipliedAndAFailedOneTake
   cutTall.resize(cutTall.size() * 2 / 3);
   EXPECT_EQ(FromMemory(cutTall), nullptr);
   EXPECT_TRUE(SnapshotBuffers() == before);
+}
+
+// A fresh subsystem's first buffer (128 x 128) grows to 512 x 512 to take a 300 x 200 picture;
+// the picture is decoded into the grown part, and a decode that fails there gives the buffer back
+// its size, its tree and the pixels of the image already in it.
+TEST_P(LoadMemoryTest, APictureThatGrowsABufferIsDecodedThereAndAFailedOneShrinksItBack) {
+  const TestPicture first = RandomPicture(40, 30, 18);
+  BufferImage* resident = FromMemory(EncodePng(first));
+  ASSERT_NE(resident, nullptr);
+  ASSERT_EQ(imageSubSystem.superBuffers.size(), 1u);
+  ASSERT_EQ(imageSubSystem.superBuffers.front().width, 128);
+
+  const TestPicture soft = RandomPicture(300, 200, 19);
+  const TestPicture opaque = RandomPicture(300, 200, 20, true);
+  const Bytes png = EncodePng(soft);
+  const Bytes jpeg = EncodeJpeg(opaque.width, opaque.height, 3, &opaque);
+  rt::Picture decodedJpeg;
+  ASSERT_TRUE(rt::DecodeJpeg(jpeg.data(), jpeg.size(), decodedJpeg));
+
+  const BufferSnapshot before = SnapshotBuffers();
+  for (const Bytes* whole : {&png, &jpeg}) {
+    const Bytes cut(whole->begin(), whole->begin() + std::ptrdiff_t(whole->size() * 2 / 3));
+    EXPECT_EQ(FromMemory(cut), nullptr) << (whole == &png ? "png" : "jpeg");
+    EXPECT_TRUE(SnapshotBuffers() == before) << (whole == &png ? "png" : "jpeg");
+  }
+
+  BufferImage* fromPng = FromMemory(png);
+  ASSERT_NE(fromPng, nullptr);
+  ASSERT_EQ(imageSubSystem.superBuffers.size(), 1u);
+  EXPECT_EQ(imageSubSystem.superBuffers.front().width, 512);
+  const TestPicture storedPng = ReadImage(fromPng);
+  ASSERT_EQ(storedPng.width, soft.width);
+  for (int32_t y = 0; y < soft.height; ++y)
+    for (int32_t x = 0; x < soft.width; ++x)
+      ASSERT_EQ(storedPng.At(x, y), Premultiplied(soft.At(x, y))) << x << ", " << y;
+  FreeBufferImage(fromPng);
+
+  // In a new subsystem, so that the JPEG grows the buffer too.
+  ASSERT_EQ(StartImageSubSystem(GetParam()), GetParam());
+  resident = FromMemory(EncodePng(first));
+  ASSERT_NE(resident, nullptr);
+  BufferImage* fromJpeg = FromMemory(jpeg);
+  ASSERT_NE(fromJpeg, nullptr);
+  ASSERT_EQ(imageSubSystem.superBuffers.size(), 1u);
+  EXPECT_EQ(imageSubSystem.superBuffers.front().width, 512);
+  const TestPicture storedJpeg = ReadImage(fromJpeg);
+  ASSERT_EQ(storedJpeg.width, opaque.width);
+  for (int32_t y = 0; y < opaque.height; ++y)
+    for (int32_t x = 0; x < opaque.width; ++x)
+      ASSERT_EQ(storedJpeg.At(x, y), decodedJpeg.PixelRGBA(x, y)) << x << ", " << y;
+  const TestPicture kept = ReadImage(resident);
+  for (int32_t y = 0; y < first.height; ++y)
+    for (int32_t x = 0; x < first.width; ++x)
+      ASSERT_EQ(kept.At(x, y), Premultiplied(first.At(x, y))) << x << ", " << y;
 }
 
 TEST_P(LoadMemoryTest, InterlacedPicturesArePremultipliedOnceEveryPassIsIn) {
