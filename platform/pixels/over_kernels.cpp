@@ -69,7 +69,16 @@ HWY_INLINE V MulUn8Lanes(V x, V y, V half, V k257) {
 // Each 16-byte block of pixels is widened to 16-bit lanes with zero bytes (its first and its last
 // eight bytes apart), worked on there, and narrowed back with unsigned saturation, which also
 // clamps the sum s' + d * (255 - a') at 255. Widening and narrowing work block by block on every
-// x86 target, so the narrowing puts every byte back where it came from.
+// x86 target, so the narrowing puts every byte back where it came from. Per vector that is 19
+// operations at a constant alpha (4 widenings, 6 multiplies, 2 byte shuffles, 2 exclusive ors,
+// 4 additions, 1 narrowing) and no shift: on Zen 5 (measured) shifts, like multiplies and byte
+// shuffles, issue on two pipes, widenings and additions on four.
+//
+// The product d * (255 - a') keeps its rounding steps, (t + 128) * 257 >> 16: a multiply-high-
+// round by a factor made from 255 - a' in one or two steps is not exact (over all 256 x 256,
+// ((y * 257) >> 1) is wrong for 65 of the 256 values of y, ((y * 257 + 1) >> 1) for 22), and
+// looking up one of 256 exact factors per pixel would take more steps than it saves (one
+// two-table permute reaches 64 16-bit entries).
 template <class D32>
 struct OverSteps {
   using D16 = hn::Repartition<uint16_t, D32>;
