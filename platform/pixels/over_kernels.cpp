@@ -174,7 +174,7 @@ struct OverSteps {
 };
 
 // kRows rows of n pixels at once (row r at d + r * dstStep, s + r * srcStep), kChunk vectors of
-// each row a step, then single vectors, then the part of a vector left. The rows must not share
+// each row a step, then single vectors, then the rest (see below). The rows must not share
 // memory with each other's sources: every row's pixels are loaded before any is stored.
 template <bool kScale, size_t kRows, size_t kChunk, class D32>
 HWY_INLINE void BlendRows(const OverSteps<D32>& k, std::uint8_t* d, std::intptr_t dstStep, const std::uint8_t* s,
@@ -203,12 +203,33 @@ HWY_INLINE void BlendRows(const OverSteps<D32>& k, std::uint8_t* d, std::intptr_
     for (size_t j = 0; j < kRows * kC; ++j) hn::StoreU(dv[j], d32, out[j / kC] + i + (j % kC) * lanes);
   };
   size_t i = 0;
-  if (kChunk > 1)
-    for (; i + kChunk * lanes <= n; i += kChunk * lanes) step(i, std::integral_constant<size_t, kChunk>());
-  for (; i + lanes <= n; i += lanes) step(i, std::integral_constant<size_t, 1>());
-  if (i == n) return;
-  const size_t rest = n - i;
+  auto wholeVectors = [&] {
+    if (kChunk > 1)
+      for (; i + kChunk * lanes <= n; i += kChunk * lanes) step(i, std::integral_constant<size_t, kChunk>());
+    for (; i + lanes <= n; i += lanes) step(i, std::integral_constant<size_t, 1>());
+  };
   V32 sv[kRows], dv[kRows];
+  // A row longer than a vector whose length is not a whole number of vectors ends with a whole
+  // vector that overlaps the one before it: worked out from the pixels as they are before any
+  // store and stored after all the others, it gives the overlapped pixels the values they get
+  // anyway. A masked last step would store a vector that reaches past the row's end, and when the
+  // next row starts there its loads wait for that store to complete (width-24 blocks in 96-byte
+  // rows: 21 -> 8 cycles per 16 pixels). The rows that need it get their own copy of the loops,
+  // so that the vectors held across them take no registers from the others.
+  if (n > lanes && n % lanes != 0) {
+    for (size_t r = 0; r < kRows; ++r) {
+      sv[r] = hn::LoadU(d32, in[r] + n - lanes);
+      dv[r] = hn::LoadU(d32, out[r] + n - lanes);
+    }
+    k.template Over<kScale, kRows>(sv, dv);
+    wholeVectors();
+    for (size_t r = 0; r < kRows; ++r) hn::StoreU(dv[r], d32, out[r] + n - lanes);
+    return;
+  }
+  wholeVectors();
+  if (i == n) return;
+  // Rows shorter than a vector.
+  const size_t rest = n - i;
 #if HWY_TARGET <= HWY_AVX2
   // Masked loads and stores touch only the lanes asked for.
   const auto m = hn::FirstN(d32, rest);

@@ -135,9 +135,10 @@ TEST(OverKernels, ZeroRunsInTheSourceMatchPixmanOnEveryTarget) {
 }
 
 // Blocks are blended two rows at a time, a few vectors of each row a step, then single vectors,
-// then the part of a vector left: widths on both sides of every such step for 4-, 8- and
-// 16-pixel vectors, odd and even heights, rows of different lengths in source and destination,
-// top-down and bottom-up, so that no row is paired with the wrong one or loses its last pixels.
+// then the rest (a last vector overlapping the one before it, or part of a vector in rows
+// shorter than one): widths on both sides of every such step for 4-, 8- and 16-pixel vectors,
+// odd and even heights, rows of different lengths in source and destination, top-down and
+// bottom-up, so that no row is paired with the wrong one, blended twice or loses its last pixels.
 TEST(OverKernels, BlocksAroundEveryStepWidthMatchPixmanOnEveryTarget) {
   const int widths[] = {1, 3, 4, 5, 8, 9, 15, 16, 17, 31, 32, 33, 47, 48, 49, 63, 64, 65, 95, 96, 97, 145};
   const int heights[] = {1, 2, 3, 6};
