@@ -17,8 +17,9 @@ void BlendRowOver(std::uint32_t* dst, const std::uint32_t* src, std::int32_t cou
                   std::uint8_t alpha);
 
 // The same over a block: `height` rows of `width` pixels, each row `dstStep` / `srcStep` bytes
-// (which may be negative) after the one before. One dispatch for the whole block. The blocks must
-// not share memory: the rows are blended in whatever order they lie in memory.
+// (which may be negative) after the one before. One dispatch for the whole block. The blocks
+// must not share memory (two rows are read before either is written, and the rows are blended in
+// whatever order they lie in memory); the source's rows may all be one (`srcStep` 0).
 void BlendRectOver(std::uint32_t* dst, std::intptr_t dstStep, const std::uint32_t* src,
                    std::intptr_t srcStep, std::int32_t width, std::int32_t height,
                    std::uint8_t alpha);

@@ -65,92 +65,209 @@ HWY_INLINE V MulUn8Lanes(V x, V y, V half, V k257) {
   return hn::MulHigh(hn::Add(hn::Mul(x, y), half), k257);
 }
 
-#if HWY_TARGET != HWY_SCALAR
-// Whole 32-bit pixels, one per lane: each vector is split into its even bytes (blue, red) and
-// its odd bytes (green, alpha), each byte alone in a 16-bit lane, so no lane is promoted or
-// demoted and one vector holds as many pixels as it has 32-bit lanes.
+#if HWY_TARGET != HWY_SCALAR && HWY_ARCH_X86
+// Each 16-byte block of pixels is widened to 16-bit lanes with zero bytes (its first and its last
+// eight bytes apart), worked on there, and narrowed back with unsigned saturation, which also
+// clamps the sum s' + d * (255 - a') at 255. Widening and narrowing work block by block on every
+// x86 target, so the narrowing puts every byte back where it came from. Per vector that is 19
+// operations at a constant alpha (4 widenings, 6 multiplies, 2 byte shuffles, 2 exclusive ors,
+// 4 additions, 1 narrowing) and no shift: on Zen 5 (measured) shifts, like multiplies and byte
+// shuffles, issue on two pipes, widenings and additions on four.
+//
+// The product d * (255 - a') keeps its rounding steps, (t + 128) * 257 >> 16: a multiply-high-
+// round by a factor made from 255 - a' in one or two steps is not exact (over all 256 x 256,
+// ((y * 257) >> 1) is wrong for 65 of the 256 values of y, ((y * 257 + 1) >> 1) for 22), and
+// looking up one of 256 exact factors per pixel would take more steps than it saves (one
+// two-table permute reaches 64 16-bit entries).
 template <class D32>
 struct OverSteps {
   using D16 = hn::Repartition<uint16_t, D32>;
+  using DI16 = hn::Repartition<int16_t, D32>;
   using D8 = hn::Repartition<uint8_t, D32>;
   using V32 = hn::Vec<D32>;
   using V16 = hn::Vec<D16>;
+  using V8 = hn::Vec<D8>;
   D32 d32;
   D16 d16;
+  DI16 di16;
   D8 d8;
+  V8 zero = hn::Zero(d8);
   V16 lowBytes = hn::Set(d16, 0x00FF);
   V16 half = hn::Set(d16, 0x80);
   V16 k257 = hn::Set(d16, 0x101);
-  using DI16 = hn::Repartition<int16_t, D32>;
-  DI16 di16;
-  hn::Vec<DI16> fixed;     // the constant alpha as a 15-bit fixed-point factor (see FixedScales)
-  hn::Vec<D8> alphaLanes;  // byte indices: each pixel's alpha byte into both of its 16-bit lanes
+  hn::Vec<DI16> fixed;  // the constant alpha as a 15-bit fixed-point factor (see FixedScales)
+  // Byte indices (the top bit set gives a zero byte), repeating per 16-byte block: each pixel's
+  // alpha into the low byte of its four 16-bit lanes, from widened lanes (alphaWords: the alpha
+  // lane is the fourth of each pixel) or from the pixel bytes before widening (first and last
+  // eight bytes of the block).
+  V8 alphaWords, alphaLow, alphaHigh;
+
+  // One 16-byte pattern repeated for the widest vector.
+  struct Blocks {
+    std::uint8_t bytes[64] = {};
+    constexpr explicit Blocks(const std::uint8_t (&block)[16]) {
+      for (int i = 0; i < 64; ++i) bytes[i] = block[i % 16];
+    }
+  };
 
   explicit OverSteps(std::uint8_t alpha) : fixed(hn::Set(di16, detail::kFixedScales.factor[alpha])) {
-    // The lookup works within 16-byte blocks (four pixels), so the pattern repeats per block;
-    // indices with the top bit set give zero bytes.
-    alignas(64) static constexpr uint8_t kAlphaLanes[64] = {
-        3,  0x80, 3,  0x80, 7,  0x80, 7,  0x80, 11, 0x80, 11, 0x80, 15, 0x80, 15, 0x80,
-        3,  0x80, 3,  0x80, 7,  0x80, 7,  0x80, 11, 0x80, 11, 0x80, 15, 0x80, 15, 0x80,
-        3,  0x80, 3,  0x80, 7,  0x80, 7,  0x80, 11, 0x80, 11, 0x80, 15, 0x80, 15, 0x80,
-        3,  0x80, 3,  0x80, 7,  0x80, 7,  0x80, 11, 0x80, 11, 0x80, 15, 0x80, 15, 0x80};
-    alphaLanes = hn::LoadU(d8, kAlphaLanes);
+    constexpr std::uint8_t z = 0x80;
+    alignas(64) static constexpr Blocks kWords({6, z, 6, z, 6, z, 6, z, 14, z, 14, z, 14, z, 14, z});
+    alignas(64) static constexpr Blocks kLow({3, z, 3, z, 3, z, 3, z, 7, z, 7, z, 7, z, 7, z});
+    alignas(64) static constexpr Blocks kHigh({11, z, 11, z, 11, z, 11, z, 15, z, 15, z, 15, z, 15, z});
+    alphaWords = hn::LoadU(d8, kWords.bytes);
+    alphaLow = hn::LoadU(d8, kLow.bytes);
+    alphaHigh = hn::LoadU(d8, kHigh.bytes);
   }
 
-  // x * y / 255 for every byte of x, y holding one factor per 16-bit lane (both lanes of a pixel).
-  HWY_INLINE V16 Scale(V16 x, V16 y) const {
-    const V16 even = MulUn8Lanes(hn::And(x, lowBytes), y, half, k257);
-    const V16 odd = MulUn8Lanes(hn::ShiftRight<8>(x), y, half, k257);
-    return hn::Or(even, hn::ShiftLeft<8>(odd));
+  // 16-bit lanes holding 0..510 back to bytes saturated at 255, block by block (see above).
+  HWY_INLINE V8 Narrow(V16 lo, V16 hi) const {
+#if HWY_TARGET <= HWY_AVX3
+    return V8{_mm512_packus_epi16(lo.raw, hi.raw)};
+#elif HWY_TARGET <= HWY_AVX2
+    return V8{_mm256_packus_epi16(lo.raw, hi.raw)};
+#else
+    return V8{_mm_packus_epi16(lo.raw, hi.raw)};
+#endif
   }
 
-  // x * alpha / 255 for the constant alpha: one multiply-high-round per half, no rounding steps.
-  HWY_INLINE V16 ScaleByConstant(V16 x) const {
-    const V16 even = hn::BitCast(d16, hn::MulFixedPoint15(hn::BitCast(di16, hn::And(x, lowBytes)), fixed));
-    const V16 odd = hn::BitCast(d16, hn::MulFixedPoint15(hn::BitCast(di16, hn::ShiftRight<8>(x)), fixed));
-    return hn::Or(even, hn::ShiftLeft<8>(odd));
-  }
-
-  template <bool kScale>
-  HWY_INLINE V32 Over(V32 s, V32 d) const {
-    V16 s16 = hn::BitCast(d16, s);
-    if (kScale) s16 = ScaleByConstant(s16);
-    // 255 - alpha(s'), as (255 - a) in each 16-bit lane of the pixel.
-    const V16 inverse = hn::Xor(
-        hn::BitCast(d16, hn::TableLookupBytesOr0(hn::BitCast(d8, s16), alphaLanes)), lowBytes);
-    const V16 kept = Scale(hn::BitCast(d16, d), inverse);
-    return hn::BitCast(d32, hn::SaturatedAdd(hn::BitCast(d8, s16), hn::BitCast(d8, kept)));
+  // kN independent vectors at once, each step for all of them before the next: the chain of one
+  // vector is long (widen, two multiplies, a byte shuffle, a third multiply, narrow), and laid
+  // out side by side the chains keep every pipe busy (48-pixel rows, two at a time on AVX-512:
+  // 5.6 -> 5.2 cycles per 16 pixels against one row of three vectors).
+  template <bool kScale, size_t kN>
+  HWY_INLINE void Over(const V32* s, V32* d) const {
+    V16 slo[kN], shi[kN], ylo[kN], yhi[kN];
+#pragma GCC unroll 8
+    for (size_t j = 0; j < kN; ++j) {
+      const V8 s8 = hn::BitCast(d8, s[j]);
+      slo[j] = hn::BitCast(d16, hn::InterleaveLower(d8, s8, zero));
+      shi[j] = hn::BitCast(d16, hn::InterleaveUpper(d8, s8, zero));
+      if (!kScale) {
+        // 255 - a straight from the complemented bytes.
+        const V8 ns = hn::Not(s8);
+        ylo[j] = hn::BitCast(d16, hn::TableLookupBytesOr0(ns, alphaLow));
+        yhi[j] = hn::BitCast(d16, hn::TableLookupBytesOr0(ns, alphaHigh));
+      }
+    }
+    if (kScale) {
+#pragma GCC unroll 8
+      for (size_t j = 0; j < kN; ++j) {
+        slo[j] = hn::BitCast(d16, hn::MulFixedPoint15(hn::BitCast(di16, slo[j]), fixed));
+        shi[j] = hn::BitCast(d16, hn::MulFixedPoint15(hn::BitCast(di16, shi[j]), fixed));
+      }
+#pragma GCC unroll 8
+      for (size_t j = 0; j < kN; ++j) {
+        // 255 - a' of the scaled source; a' <= 255, so the complement is an exclusive or.
+        ylo[j] = hn::Xor(hn::BitCast(d16, hn::TableLookupBytesOr0(hn::BitCast(d8, slo[j]), alphaWords)), lowBytes);
+        yhi[j] = hn::Xor(hn::BitCast(d16, hn::TableLookupBytesOr0(hn::BitCast(d8, shi[j]), alphaWords)), lowBytes);
+      }
+    }
+#pragma GCC unroll 8
+    for (size_t j = 0; j < kN; ++j) {
+      const V8 d8v = hn::BitCast(d8, d[j]);
+      const V16 klo = MulUn8Lanes(hn::BitCast(d16, hn::InterleaveLower(d8, d8v, zero)), ylo[j], half, k257);
+      const V16 khi = MulUn8Lanes(hn::BitCast(d16, hn::InterleaveUpper(d8, d8v, zero)), yhi[j], half, k257);
+      d[j] = hn::BitCast(d32, Narrow(hn::Add(slo[j], klo), hn::Add(shi[j], khi)));
+    }
   }
 };
 
-template <bool kScale, class D32>
-HWY_INLINE void BlendRowSteps(const OverSteps<D32>& k, std::uint32_t* HWY_RESTRICT dst,
-                              const std::uint32_t* HWY_RESTRICT src, size_t n) {
+// kRows rows of n pixels at once (row r at d + r * dstStep, s + r * srcStep), kChunk vectors of
+// each row a step, then single vectors, then the rest (see below). The rows must not share
+// memory with each other's sources: every row's pixels are loaded before any is stored.
+template <bool kScale, size_t kRows, size_t kChunk, class D32>
+HWY_INLINE void BlendRows(const OverSteps<D32>& k, std::uint8_t* d, std::intptr_t dstStep, const std::uint8_t* s,
+                          std::intptr_t srcStep, size_t n) {
+  using V32 = hn::Vec<D32>;
   const D32 d32 = k.d32;
   const size_t lanes = hn::Lanes(d32);
-  size_t i = 0;
-  for (; i + lanes <= n; i += lanes) {
-    // Steps of transparent black are not skipped: with rows of a few vectors the test and its
-    // mispredicted branches cost more than they save (measured on the balls workload).
-    hn::StoreU(k.template Over<kScale>(hn::LoadU(d32, src + i), hn::LoadU(d32, dst + i)), d32,
-               dst + i);
+  std::uint32_t* HWY_RESTRICT out[kRows];
+  const std::uint32_t* HWY_RESTRICT in[kRows];
+  for (size_t r = 0; r < kRows; ++r) {
+    out[r] = reinterpret_cast<std::uint32_t*>(d + std::intptr_t(r) * dstStep);
+    in[r] = reinterpret_cast<const std::uint32_t*>(s + std::intptr_t(r) * srcStep);
   }
+  // Steps of transparent black are not skipped: with rows of a few vectors the test and its
+  // mispredicted branches cost more than they save (measured on the balls workload).
+  auto step = [&](size_t i, auto chunk) {
+    constexpr size_t kC = decltype(chunk)::value;
+    V32 sv[kRows * kC], dv[kRows * kC];
+#pragma GCC unroll 8
+    for (size_t j = 0; j < kRows * kC; ++j) {
+      sv[j] = hn::LoadU(d32, in[j / kC] + i + (j % kC) * lanes);
+      dv[j] = hn::LoadU(d32, out[j / kC] + i + (j % kC) * lanes);
+    }
+    k.template Over<kScale, kRows * kC>(sv, dv);
+#pragma GCC unroll 8
+    for (size_t j = 0; j < kRows * kC; ++j) hn::StoreU(dv[j], d32, out[j / kC] + i + (j % kC) * lanes);
+  };
+  size_t i = 0;
+  auto wholeVectors = [&] {
+    if (kChunk > 1)
+      for (; i + kChunk * lanes <= n; i += kChunk * lanes) step(i, std::integral_constant<size_t, kChunk>());
+    for (; i + lanes <= n; i += lanes) step(i, std::integral_constant<size_t, 1>());
+  };
+  V32 sv[kRows], dv[kRows];
+  // A row longer than a vector whose length is not a whole number of vectors ends with a whole
+  // vector that overlaps the one before it: worked out from the pixels as they are before any
+  // store and stored after all the others, it gives the overlapped pixels the values they get
+  // anyway. A masked last step would store a vector that reaches past the row's end, and when the
+  // next row starts there its loads wait for that store to complete (width-24 blocks in 96-byte
+  // rows: 21 -> 8 cycles per 16 pixels). The rows that need it get their own copy of the loops,
+  // so that the vectors held across them take no registers from the others.
+  if (n > lanes && n % lanes != 0) {
+    for (size_t r = 0; r < kRows; ++r) {
+      sv[r] = hn::LoadU(d32, in[r] + n - lanes);
+      dv[r] = hn::LoadU(d32, out[r] + n - lanes);
+    }
+    k.template Over<kScale, kRows>(sv, dv);
+    wholeVectors();
+    for (size_t r = 0; r < kRows; ++r) hn::StoreU(dv[r], d32, out[r] + n - lanes);
+    return;
+  }
+  wholeVectors();
   if (i == n) return;
+  // Rows shorter than a vector.
   const size_t rest = n - i;
 #if HWY_TARGET <= HWY_AVX2
   // Masked loads and stores touch only the lanes asked for.
   const auto m = hn::FirstN(d32, rest);
-  hn::BlendedStore(
-      k.template Over<kScale>(hn::MaskedLoad(m, d32, src + i), hn::MaskedLoad(m, d32, dst + i)), m,
-      d32, dst + i);
+  for (size_t r = 0; r < kRows; ++r) {
+    sv[r] = hn::MaskedLoad(m, d32, in[r] + i);
+    dv[r] = hn::MaskedLoad(m, d32, out[r] + i);
+  }
+  k.template Over<kScale, kRows>(sv, dv);
+  for (size_t r = 0; r < kRows; ++r) hn::BlendedStore(dv[r], m, d32, out[r] + i);
 #else
   // No safe masked access on these targets: the last pixels go through a buffer.
-  HWY_ALIGN std::uint32_t sb[hn::MaxLanes(d32)] = {}, db[hn::MaxLanes(d32)] = {};
-  std::memcpy(sb, src + i, rest * 4);
-  std::memcpy(db, dst + i, rest * 4);
-  hn::Store(k.template Over<kScale>(hn::Load(d32, sb), hn::Load(d32, db)), d32, db);
-  std::memcpy(dst + i, db, rest * 4);
+  HWY_ALIGN std::uint32_t sb[kRows][hn::MaxLanes(d32)] = {}, db[kRows][hn::MaxLanes(d32)] = {};
+  for (size_t r = 0; r < kRows; ++r) {
+    std::memcpy(sb[r], in[r] + i, rest * 4);
+    std::memcpy(db[r], out[r] + i, rest * 4);
+    sv[r] = hn::Load(d32, sb[r]);
+    dv[r] = hn::Load(d32, db[r]);
+  }
+  k.template Over<kScale, kRows>(sv, dv);
+  for (size_t r = 0; r < kRows; ++r) {
+    hn::Store(dv[r], d32, db[r]);
+    std::memcpy(out[r] + i, db[r], rest * 4);
+  }
 #endif
+}
+
+template <bool kScale, class D32>
+HWY_INLINE void BlendRect(const OverSteps<D32>& k, std::uint8_t* d, std::intptr_t dstStep, const std::uint8_t* s,
+                          std::intptr_t srcStep, size_t n, std::int32_t height) {
+  // Two rows at a time; AVX-512's 32 registers hold three vectors of each (a 48-pixel row), the
+  // 16 of the other targets one (more spill and measured slower there).
+  constexpr size_t kRows = 2, kChunk = HWY_TARGET <= HWY_AVX3 ? 3 : 1;
+  std::int32_t y = 0;
+  if (kRows > 1)
+    for (; y + std::int32_t(kRows) <= height; y += std::int32_t(kRows), d += std::intptr_t(kRows) * dstStep,
+                                            s += std::intptr_t(kRows) * srcStep)
+      BlendRows<kScale, kRows, kChunk>(k, d, dstStep, s, srcStep, n);
+  for (; y < height; ++y, d += dstStep, s += srcStep) BlendRows<kScale, 1, kChunk>(k, d, dstStep, s, srcStep, n);
 }
 #endif
 
@@ -160,8 +277,9 @@ void BlendRectKernel(std::uint32_t* dst, std::intptr_t dstStep, const std::uint3
                      std::uint8_t alpha) {
   auto* d = reinterpret_cast<std::uint8_t*>(dst);
   const auto* s = reinterpret_cast<const std::uint8_t*>(src);
-#if HWY_TARGET == HWY_SCALAR
-  // One lane cannot hold a pixel's four channels; this target is the plain loop.
+#if HWY_TARGET == HWY_SCALAR || !HWY_ARCH_X86
+  // One lane cannot hold a pixel's four channels; this target is the plain loop (and so is every
+  // target off x86, whose narrowing is not written here).
   for (std::int32_t y = 0; y < height; ++y, d += dstStep, s += srcStep) {
     auto* out = reinterpret_cast<std::uint32_t*>(d);
     const auto* in = reinterpret_cast<const std::uint32_t*>(s);
@@ -169,16 +287,10 @@ void BlendRectKernel(std::uint32_t* dst, std::intptr_t dstStep, const std::uint3
   }
 #else
   const OverSteps<hn::ScalableTag<uint32_t>> k(alpha);
-  const size_t n = size_t(width);
-  if (alpha == 255) {
-    for (std::int32_t y = 0; y < height; ++y, d += dstStep, s += srcStep)
-      BlendRowSteps<false>(k, reinterpret_cast<std::uint32_t*>(d),
-                           reinterpret_cast<const std::uint32_t*>(s), n);
-  } else {
-    for (std::int32_t y = 0; y < height; ++y, d += dstStep, s += srcStep)
-      BlendRowSteps<true>(k, reinterpret_cast<std::uint32_t*>(d),
-                          reinterpret_cast<const std::uint32_t*>(s), n);
-  }
+  if (alpha == 255)
+    BlendRect<false>(k, d, dstStep, s, srcStep, size_t(width), height);
+  else
+    BlendRect<true>(k, d, dstStep, s, srcStep, size_t(width), height);
 #endif
 }
 

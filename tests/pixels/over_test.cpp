@@ -134,6 +134,32 @@ TEST(OverKernels, ZeroRunsInTheSourceMatchPixmanOnEveryTarget) {
   }
 }
 
+// Blocks are blended two rows at a time, a few vectors of each row a step, then single vectors,
+// then the rest (a last vector overlapping the one before it, or part of a vector in rows
+// shorter than one): widths on both sides of every such step for 4-, 8- and 16-pixel vectors,
+// odd and even heights, rows of different lengths in source and destination, top-down and
+// bottom-up, so that no row is paired with the wrong one, blended twice or loses its last pixels.
+TEST(OverKernels, BlocksAroundEveryStepWidthMatchPixmanOnEveryTarget) {
+  const int widths[] = {1, 3, 4, 5, 8, 9, 15, 16, 17, 31, 32, 33, 47, 48, 49, 63, 64, 65, 95, 96, 97, 145};
+  const int heights[] = {1, 2, 3, 6};
+  for (const std::string& target : pixels::KernelTargets()) {
+    ForcedTarget forced(target);
+    ASSERT_TRUE(forced.ok) << target;
+    std::mt19937 rng(2024 + std::uint32_t(target.size()));
+    for (const int width : widths)
+      for (const int height : heights)
+        for (const std::uint8_t alpha : {std::uint8_t(255), std::uint8_t(77)}) {
+          const bool bottomUp = (width + height) % 2 == 1;
+          Canvas src(width + 2, height, 5), ours(width + 2, height, 1, bottomUp), ref(width + 2, height, 1, bottomUp);
+          pixeltest::Scribble(src, rng);
+          pixeltest::Scribble(ours, rng);
+          ref.Load(ours.Pixels());
+          ASSERT_NO_FATAL_FAILURE(ExpectSameAsPixman(src, ours, ref, 2, width, height, alpha, false, !bottomUp,
+                                                     "target " + target + " height " + std::to_string(height)));
+        }
+  }
+}
+
 // Every alpha with every byte value in every channel, over a destination of every byte value:
 // the constant alpha scales the source through a fixed-point factor chosen per alpha, so each
 // of the 256 factors is checked against pixman on every target.
