@@ -182,18 +182,6 @@ void BlendRectKernel(std::uint32_t* dst, std::intptr_t dstStep, const std::uint3
 #endif
 }
 
-// Rows of a surface lie apart, and the hardware prefetchers stop at each row's end: the rows
-// two ahead are fetched while this one is copied (measured: 1.15x -> 1.07x two memcpys on the
-// 800 x 600 frame). Prefetches never fault, so the last rows may point past the block.
-constexpr std::intptr_t kAhead = 2;
-// Long rows of a plain copy go through memcpy, whose string moves beat a vector loop at these
-// lengths (measured on the frame workload at 1920 x 1080) and are not helped by fetching the
-// destination ahead: a whole long row of write fetches issued at once crowds out the reads
-// (1920 x 1080 frame under GDI, pinned, load 7: 1.13-1.22x -> 0.97-1.03x two memcpys). The
-// vector loop spreads its write fetches over the row; it keeps them on long rows too, where
-// dropping them measured worse for the Direct2D present.
-constexpr size_t kStringCopyFrom = 4096;  // row bytes
-
 // Rows of dst[i] = src[i] | setBits: a copy when setBits is 0, and with 0xFF000000 source-over
 // onto opaque black at full alpha, which keeps every colour channel and makes alpha 255. Both
 // run at the speed of a copy. With `stream` the stores bypass the caches (after aligning each
@@ -204,6 +192,17 @@ HWY_INLINE void CopyRows(std::uint8_t* d, std::intptr_t dstStep, const std::uint
   const hn::ScalableTag<uint32_t> d32;
   const auto bits = hn::Set(d32, setBits);
   const size_t lanes = hn::Lanes(d32);
+  // Rows of a surface lie apart, and the hardware prefetchers stop at each row's end: the rows
+  // two ahead are fetched while this one is copied (measured: 1.15x -> 1.07x two memcpys on the
+  // 800 x 600 frame). Prefetches never fault, so the last rows may point past the block.
+  constexpr std::intptr_t kAhead = 2;
+  // Long rows of a plain copy go through memcpy, whose string moves beat a vector loop at these
+  // lengths (measured on the frame workload at 1920 x 1080) and are not helped by fetching the
+  // destination ahead: a whole long row of write fetches issued at once crowds out the reads
+  // (1920 x 1080 frame under GDI, pinned, load 7: 1.13-1.22x -> 0.97-1.03x two memcpys). The
+  // vector loop spreads its write fetches over the row; it keeps them on long rows too, where
+  // dropping them measured worse for the Direct2D present.
+  constexpr size_t kStringCopyFrom = 4096;  // row bytes
   for (std::int32_t y = 0; y < height; ++y, d += dstStep, s += srcStep) {
     auto* HWY_RESTRICT out = reinterpret_cast<std::uint32_t*>(d);
     const auto* HWY_RESTRICT in = reinterpret_cast<const std::uint32_t*>(s);
@@ -247,96 +246,14 @@ HWY_INLINE void CopyRows(std::uint8_t* d, std::intptr_t dstStep, const std::uint
   if (kStream) std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
-// Short rows (below kStringCopyFrom) of cached copies, two rows at a time: each step copies four
-// vectors of one row and then the same four of the next, so two read streams and two write
-// streams run side by side and one row's start, where the prefetchers pick up a new stream,
-// overlaps the other row's copy instead of stalling the loop. Blocks whose rows both run down in
-// memory (bottom-up surfaces) are walked from their last row, so the streams climb through
-// memory. Measured on the 800 x 600 frame, pinned, two rounds of three repetitions, load about
-// 4: GDI 1.09-1.10x -> 1.07x and Direct2D 1.11-1.13x -> 1.08-1.09x two memcpys; the pairs
-// alone gained only under Direct2D (top-down rows). Long rows keep one row at a time: two long
-// streams at once measured far worse (Direct2D present of the 1920 x 1080 frame 1.01-1.03x ->
-// 1.25-1.39x). Only for blocks that share no memory, where the order of rows cannot matter.
-HWY_INLINE void CopyRowPairs(std::uint8_t* d, std::intptr_t dstStep, const std::uint8_t* s, std::intptr_t srcStep,
-                             size_t n, std::int32_t height, std::uint32_t setBits) {
-  if (dstStep < 0 && srcStep < 0) {
-    d += dstStep * (height - 1);
-    s += srcStep * (height - 1);
-    dstStep = -dstStep;
-    srcStep = -srcStep;
-  }
-  const hn::ScalableTag<uint32_t> d32;
-  const auto bits = hn::Set(d32, setBits);
-  const size_t lanes = hn::Lanes(d32);
-  std::int32_t y = 0;
-  for (; y + 2 <= height; y += 2, d += 2 * dstStep, s += 2 * srcStep) {
-    auto* HWY_RESTRICT outA = reinterpret_cast<std::uint32_t*>(d);
-    auto* HWY_RESTRICT outB = reinterpret_cast<std::uint32_t*>(d + dstStep);
-    const auto* HWY_RESTRICT inA = reinterpret_cast<const std::uint32_t*>(s);
-    const auto* HWY_RESTRICT inB = reinterpret_cast<const std::uint32_t*>(s + srcStep);
-    size_t i = 0;
-    for (; i + 4 * lanes <= n; i += 4 * lanes) {
-      // The pair two rows ahead (the next pair but one) is fetched at the same columns.
-      for (size_t line = 0; line < 4 * lanes * 4; line += 64) {
-        __builtin_prefetch(reinterpret_cast<const std::uint8_t*>(inA + i) + srcStep * kAhead + line, 0);
-        __builtin_prefetch(reinterpret_cast<const std::uint8_t*>(inB + i) + srcStep * kAhead + line, 0);
-        __builtin_prefetch(reinterpret_cast<std::uint8_t*>(outA + i) + dstStep * kAhead + line, 1);
-        __builtin_prefetch(reinterpret_cast<std::uint8_t*>(outB + i) + dstStep * kAhead + line, 1);
-      }
-      const auto a0 = hn::Or(hn::LoadU(d32, inA + i), bits);
-      const auto a1 = hn::Or(hn::LoadU(d32, inA + i + lanes), bits);
-      const auto a2 = hn::Or(hn::LoadU(d32, inA + i + 2 * lanes), bits);
-      const auto a3 = hn::Or(hn::LoadU(d32, inA + i + 3 * lanes), bits);
-      hn::StoreU(a0, d32, outA + i);
-      hn::StoreU(a1, d32, outA + i + lanes);
-      hn::StoreU(a2, d32, outA + i + 2 * lanes);
-      hn::StoreU(a3, d32, outA + i + 3 * lanes);
-      const auto b0 = hn::Or(hn::LoadU(d32, inB + i), bits);
-      const auto b1 = hn::Or(hn::LoadU(d32, inB + i + lanes), bits);
-      const auto b2 = hn::Or(hn::LoadU(d32, inB + i + 2 * lanes), bits);
-      const auto b3 = hn::Or(hn::LoadU(d32, inB + i + 3 * lanes), bits);
-      hn::StoreU(b0, d32, outB + i);
-      hn::StoreU(b1, d32, outB + i + lanes);
-      hn::StoreU(b2, d32, outB + i + 2 * lanes);
-      hn::StoreU(b3, d32, outB + i + 3 * lanes);
-    }
-    for (; i + lanes <= n; i += lanes) {
-      hn::StoreU(hn::Or(hn::LoadU(d32, inA + i), bits), d32, outA + i);
-      hn::StoreU(hn::Or(hn::LoadU(d32, inB + i), bits), d32, outB + i);
-    }
-    for (; i < n; ++i) {
-      outA[i] = inA[i] | setBits;
-      outB[i] = inB[i] | setBits;
-    }
-  }
-  if (y < height) CopyRows<false>(d, dstStep, s, srcStep, n, 1, setBits);
-}
-
-// True when the two blocks of rows cover no byte in common, whatever the signs of their steps.
-bool BlocksApart(const std::uint8_t* d, std::intptr_t dstStep, const std::uint8_t* s, std::intptr_t srcStep,
-                 size_t rowBytes, std::int32_t height) {
-  auto span = [&](const std::uint8_t* first, std::intptr_t step, std::uintptr_t& low, std::uintptr_t& high) {
-    const std::intptr_t last = step * (height - 1);
-    low = reinterpret_cast<std::uintptr_t>(first + std::min<std::intptr_t>(0, last));
-    high = reinterpret_cast<std::uintptr_t>(first + std::max<std::intptr_t>(0, last)) + rowBytes;
-  };
-  std::uintptr_t dLow, dHigh, sLow, sHigh;
-  span(d, dstStep, dLow, dHigh);
-  span(s, srcStep, sLow, sHigh);
-  return dHigh <= sLow || sHigh <= dLow;
-}
-
 void CopyRectKernel(std::uint32_t* dst, std::intptr_t dstStep, const std::uint32_t* src, std::intptr_t srcStep,
                     std::int32_t width, std::int32_t height, std::uint32_t setBits, bool stream) {
   auto* d = reinterpret_cast<std::uint8_t*>(dst);
   const auto* s = reinterpret_cast<const std::uint8_t*>(src);
-  const size_t n = size_t(width);
   if (stream)
-    CopyRows<true>(d, dstStep, s, srcStep, n, height, setBits);
-  else if (n * 4 < kStringCopyFrom && height > 1 && BlocksApart(d, dstStep, s, srcStep, n * 4, height))
-    CopyRowPairs(d, dstStep, s, srcStep, n, height, setBits);
+    CopyRows<true>(d, dstStep, s, srcStep, size_t(width), height, setBits);
   else
-    CopyRows<false>(d, dstStep, s, srcStep, n, height, setBits);
+    CopyRows<false>(d, dstStep, s, srcStep, size_t(width), height, setBits);
 }
 
 const char* KernelName() { return hwy::TargetName(HWY_TARGET); }

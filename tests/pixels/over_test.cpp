@@ -193,10 +193,10 @@ TEST(OverKernels, LargeBlockCopiesAreExactOnEveryTarget) {
   }
 }
 
-// Short rows are copied two at a time, and blocks whose rows both run down in memory from their
-// last row: every row must still land on its own row, whatever the signs of the two steps, with
-// an odd last row, tails shorter than a vector and the bytes between rows left alone. Rows of
-// 1023 and 1024 pixels sit on either side of the switch to memcpy.
+// Copies between blocks whose rows run up or down in memory (a top-down DIB presented from a
+// bottom-up surface and the reverse): every row must land on its own row, with tails shorter
+// than a vector, an odd number of rows and the bytes between rows left alone. Rows of 1023 and
+// 1024 pixels sit on either side of the switch to memcpy.
 TEST(OverKernels, ShortRowCopiesKeepRowsInPlaceForEveryStepSignOnEveryTarget) {
   const struct {
     int width, height;
