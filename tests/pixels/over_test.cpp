@@ -219,6 +219,47 @@ TEST(OverKernels, LargeBlockCopiesAreExactOnEveryTarget) {
   }
 }
 
+// Copies between blocks whose rows run up or down in memory (a top-down DIB presented from a
+// bottom-up surface and the reverse): every row must land on its own row, with tails shorter
+// than a vector, an odd number of rows and the bytes between rows left alone. Rows of 1023 and
+// 1024 pixels sit on either side of the switch to memcpy.
+TEST(OverKernels, ShortRowCopiesKeepRowsInPlaceForEveryStepSignOnEveryTarget) {
+  const struct {
+    int width, height;
+  } sizes[] = {{1, 5}, {15, 2}, {17, 3}, {64, 4}, {67, 7}, {800, 6}, {1023, 3}, {1024, 3}};
+  constexpr int kPad = 5;
+  constexpr std::uint32_t kUntouched = 0x12345678u;
+  for (const std::string& target : pixels::KernelTargets()) {
+    ForcedTarget forced(target);
+    ASSERT_TRUE(forced.ok) << target;
+    std::mt19937 rng(2024 + std::uint32_t(target.size()));
+    for (const auto& size : sizes)
+      for (const bool srcUp : {false, true})
+        for (const bool dstUp : {false, true})
+          for (const bool opaque : {false, true}) {
+            Canvas src(size.width, size.height, kPad, srcUp), ours(size.width, size.height, kPad, dstUp);
+            for (std::uint32_t& v : src.memory) v = rng();
+            std::fill(ours.memory.begin(), ours.memory.end(), kUntouched);
+            if (opaque)
+              pixels::CopyRectOpaque(&ours.At(0, 0), ours.surface.rowStep, &src.At(0, 0), src.surface.rowStep,
+                                     size.width, size.height);
+            else
+              pixels::CopyRect(&ours.At(0, 0), ours.surface.rowStep, &src.At(0, 0), src.surface.rowStep,
+                               size.width, size.height);
+            const std::uint32_t set = opaque ? 0xFF000000u : 0;
+            const std::string where = target + " " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+                                      (srcUp ? " source up" : " source down") + (dstUp ? " target up" : " target down") +
+                                      (opaque ? " opaque" : " plain");
+            for (int y = 0; y < size.height; ++y) {
+              for (int x = 0; x < size.width; ++x)
+                ASSERT_EQ(ours.At(x, y), src.At(x, y) | set) << where << " row " << y << " column " << x;
+              for (int x = size.width; x < size.width + kPad; ++x)
+                ASSERT_EQ(ours.surface.Row(y)[x], kUntouched) << where << " gap after row " << y;
+            }
+          }
+  }
+}
+
 TEST(OverKernels, UnknownTargetsAreRefusedAndChangeNothing) {
   const std::string before = pixels::CurrentKernelTarget();
   EXPECT_FALSE(pixels::UseKernelTarget("NEON-on-x86"));
