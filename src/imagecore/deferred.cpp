@@ -1,14 +1,17 @@
 #include "imagecore/deferred.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "imagecore/imagecore.h"
 #include "pixels/blend.h"
@@ -19,38 +22,68 @@ namespace qv {
 
 namespace {
 
-// Below this many destination pixels in all, waking a worker costs more than it saves: waking an
-// idle thread was measured at 150 to 200 us on the shared build machine, about as long as one
-// thread takes to blend two million pixels (BM_Frame/0/800, one 800 x 600 copy: 64 us on one
-// thread, 235 us when split).
-constexpr std::int64_t kSharedWorkPixels = std::int64_t{1} << 21;
+// How the work is shared. Every destination buffer is cut into horizontal bands, one per thread,
+// fixed from one flush to the next. The drawing thread carries out its own band (the top one) of
+// each operation at once, as it is asked for, and records the operation for the workers only when
+// it reaches their bands; each worker runs its band of the recorded operations in order while the
+// drawing thread goes on, so nobody waits for the end of the batch to start. A flush waits for the
+// workers to catch up, or, when a worker has not started on what is waiting (it sleeps, or woke
+// late), runs that worker's band itself rather than wait for the wake-up.
+constexpr int kMaxBands = 4;
+// Operations a worker may lag behind; when it lags more, the drawing thread waits for room (or
+// catches the sleeping worker's band up itself). A power of two.
+constexpr std::uint32_t kRing = 1024;
+constexpr std::uint32_t kPublishEvery = 16;
+constexpr std::uint32_t kPrefetchAhead = 16;
 // Side of the cells in which pending reads and writes are marked: coarse enough to mark cheaply,
 // fine enough that an image next to the one drawn on rarely looks touched.
 constexpr std::int64_t kCell = 16;
+// A worker spins this long for more work before it sleeps: the gaps between the operations of a
+// batch are far shorter, so within a batch it never pays for a wake-up.
+constexpr auto kWorkerSpin = std::chrono::microseconds(200);
+
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
 
 struct Command {
   enum Kind : std::uint8_t { kBlend, kCopy, kSolid } kind = kBlend;
   std::uint8_t alpha = 255;
   bool unscaledInside = false;  // a blend whose box has its source's size and lies in the buffer
+  std::uint8_t bands = 1;
   std::uint32_t pixel = 0;
-  const SuperBuffer* target = nullptr;
+  std::int32_t edges[kMaxBands + 1] = {};  // band b is the rows [edges[b], edges[b + 1])
   pixels::Surface dst, src;
   geo::Rect to, from;
 };
 
-// Which cells of one buffer pending commands write and read, and the rows they write.
+// Which cells of one buffer recorded operations write and read until the next flush, how the
+// buffer is cut into bands meanwhile, and how many pixels are drawn on each row of cells.
 struct Marks {
+  const SuperBuffer* buffer = nullptr;
   std::int64_t columns = 0, rows = 0;
   std::vector<std::uint8_t> cells;  // bit 0 written, bit 1 read
-  std::int64_t top = 0, bottom = 0;  // rows written, empty when top >= bottom
+  geo::Rect writtenBox, readBox;    // bounds of the marked cells, to answer most questions at once
+  geo::Rect lastRead;               // marked just before: a source drawn again is not marked again
+  std::vector<std::int64_t> rowPixels;
+  std::int64_t pixels = 0;
+  int bands = 1;
+  std::int32_t edges[kMaxBands + 1] = {};
 
-  void Reset(const pixels::Surface& view) {
+  void Reset(const SuperBuffer& b) {
+    buffer = &b;
+    const pixels::Surface& view = b.view;
     columns = (view.width + kCell - 1) / kCell;
     rows = (view.height + kCell - 1) / kCell;
     cells.assign(std::size_t(columns * rows), 0);
-    top = bottom = 0;
+    rowPixels.assign(std::size_t(rows), 0);
+    writtenBox = readBox = lastRead = geo::Rect{};
+    pixels = 0;
   }
-  // Calls f on every cell of r (r inside the buffer).
   template <class F>
   bool Any(const geo::Rect& r, F f) const {
     if (r.Empty()) return false;
@@ -64,16 +97,31 @@ struct Marks {
     for (std::int64_t cy = r.top / kCell; cy <= (r.bottom - 1) / kCell; ++cy)
       for (std::int64_t cx = r.left / kCell; cx <= (r.right - 1) / kCell; ++cx)
         cells[std::size_t(cy * columns + cx)] |= bit;
-    if (bit == 1) {
-      if (top >= bottom) {
-        top = r.top;
-        bottom = r.bottom;
-      } else {
-        top = std::min(top, r.top);
-        bottom = std::max(bottom, r.bottom);
-      }
-    }
+    (bit == 1 ? writtenBox : readBox) = (bit == 1 ? writtenBox : readBox).Union(r);
   }
+  bool Written(const geo::Rect& r) const {
+    return !writtenBox.Intersect(r).Empty() && Any(r, [](std::uint8_t bits) { return (bits & 1) != 0; });
+  }
+  bool Read(const geo::Rect& r) const {
+    return !readBox.Intersect(r).Empty() && Any(r, [](std::uint8_t bits) { return (bits & 2) != 0; });
+  }
+  void Count(const geo::Rect& r) {
+    const std::int64_t w = r.Width();
+    for (std::int64_t cy = r.top / kCell; cy <= (r.bottom - 1) / kCell; ++cy) {
+      const std::int64_t top = std::max(r.top, cy * kCell), bottom = std::min(r.bottom, (cy + 1) * kCell);
+      rowPixels[std::size_t(cy)] += w * (bottom - top);
+    }
+    pixels += w * r.Height();
+  }
+};
+
+// How a buffer was cut last, kept from one flush to the next (a buffer made anew at the same
+// address only gets a poor first cut).
+struct Cut {
+  const SuperBuffer* buffer = nullptr;
+  std::int32_t height = 0;
+  int bands = 1;
+  std::int32_t edges[kMaxBands + 1] = {};
 };
 
 geo::Rect Bounds(const pixels::Surface& view) { return geo::Rect(0, 0, view.width, view.height); }
@@ -115,102 +163,146 @@ void Run(const Command& c, std::int64_t bandTop, std::int64_t bandBottom) {
   }
 }
 
-struct Recorder {
-  std::vector<Command> commands;
-  // Few buffers take part in one flush: a short list searched from the one last used.
-  std::vector<std::pair<const SuperBuffer*, Marks>> marks;
-  std::int64_t pixelsPending = 0;
+void RunBand(const Command& c, int band) {
+  if (band < c.bands) Run(c, c.edges[band], c.edges[band + 1]);
+}
 
-  const Marks* Find(const SuperBuffer& buffer) const {
-    for (const auto& [b, m] : marks)
-      if (b == &buffer) return &m;
+// The recorded operations and the workers that carry out their bands. The drawing thread (the
+// one holding SuperBufferMutex) writes a command into the ring, then publishes it; worker w runs
+// band w + 1 of every published command, in order, and counts it done. `owner` says who may run a
+// worker's band of what is published: the worker (1) takes it when it finds work, gives it back
+// (0) before it sleeps, and the drawing thread (2) takes it only while it is free, so a band is
+// never run by two threads. The workers take no lock of the subsystem and know nothing of Qt.
+struct alignas(64) Worker {
+  std::atomic<std::uint32_t> done{0};
+  std::atomic<int> owner{0};
+  // What the worker did since the last flush, for sharing the next period's work: when it first
+  // started (0 for not at all, in steady clock ticks) and how long it ran commands. Written before
+  // the last `done` of a run, so whoever sees that count sees these too.
+  std::atomic<std::int64_t> firstRun{0}, busy{0};
+};
+
+struct Pipeline {
+  std::unique_ptr<Command[]> ring = std::make_unique<Command[]>(kRing);
+  alignas(64) std::atomic<std::uint32_t> published{0};
+  std::atomic<int> sleepers{0};
+  std::atomic<int> activeWorkers{0};  // workers with a band now; the rest stay idle
+  Worker workers[kMaxBands - 1];
+  int started = 0;                    // threads made so far
+  // The drawing thread's own: commands written, the count last published, and a count every
+  // worker with a band had reached when last looked at (read again only when the ring looks full,
+  // so that the workers' counters stay in their own caches).
+  alignas(64) std::uint32_t recorded = 0;
+  std::uint32_t announced = 0;
+  std::uint32_t doneSeen = 0;
+
+  void Loop(int index) {
+    Worker& w = workers[index];
+    auto idleSince = std::chrono::steady_clock::now();
+    bool idle = false;
+    for (;;) {
+      const std::uint32_t p = published.load(std::memory_order_acquire);
+      const bool mine = index < activeWorkers.load(std::memory_order_acquire);
+      std::uint32_t d = w.done.load(std::memory_order_acquire);
+      if (!mine || p == d) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!idle) {
+          idle = true;
+          idleSince = now;
+        }
+        if (now - idleSince < kWorkerSpin) {
+          for (int i = 0; i < 64; ++i) Pause();
+          continue;
+        }
+        int held = 1;
+        w.owner.compare_exchange_strong(held, 0, std::memory_order_acq_rel);
+        sleepers.fetch_add(1, std::memory_order_seq_cst);
+        if (published.load(std::memory_order_seq_cst) == p) published.wait(p, std::memory_order_seq_cst);
+        sleepers.fetch_sub(1, std::memory_order_seq_cst);
+        idle = false;
+        continue;
+      }
+      idle = false;
+      if (w.owner.load(std::memory_order_acquire) != 1) {
+        int free = 0;
+        if (!w.owner.compare_exchange_strong(free, 1, std::memory_order_acq_rel)) Pause();
+        continue;  // counts read again now that it is (or is not) the worker's
+      }
+      const auto start = std::chrono::steady_clock::now();
+      if (!w.firstRun.load(std::memory_order_relaxed))
+        w.firstRun.store(start.time_since_epoch().count(), std::memory_order_relaxed);
+      for (; d + 1 != p; ++d) {
+        RunBand(ring[d & (kRing - 1)], index + 1);
+        w.done.store(d + 1, std::memory_order_release);
+      }
+      RunBand(ring[d & (kRing - 1)], index + 1);
+      w.busy.fetch_add((std::chrono::steady_clock::now() - start).count(), std::memory_order_relaxed);
+      w.done.store(p, std::memory_order_release);
+    }
+  }
+
+  // Makes sure `count` workers exist; false when a thread cannot be made.
+  bool EnsureWorkers(int count) try {
+    while (started < count) {
+      std::thread([this, i = started] { Loop(i); }).detach();
+      ++started;
+    }
+    return true;
+  } catch (...) {
+    return false;
+  }
+
+  // Worker w's band of every command written is done when this returns: by the worker when it
+  // holds them, else here.
+  void Settle(int index, bool publish) {
+    Worker& w = workers[index];
+    std::uint32_t d = w.done.load(std::memory_order_acquire);
+    if (d == recorded) return;
+    int free = 0;
+    if (!publish || w.owner.compare_exchange_strong(free, 2, std::memory_order_acq_rel)) {
+      for (; d != recorded; ++d) RunBand(ring[d & (kRing - 1)], index + 1);
+      w.done.store(d, std::memory_order_release);
+      if (publish) w.owner.store(0, std::memory_order_release);
+      return;
+    }
+    while (w.done.load(std::memory_order_acquire) != recorded) Pause();
+  }
+
+  // Published every few commands (each publication moves a cache line to the workers), at the
+  // first of a period (so that a sleeping worker wakes as early as it can), and before any wait.
+  void Publish(bool now) {
+    if (!now && recorded - announced < kPublishEvery) return;
+    announced = recorded;
+    published.store(recorded, std::memory_order_seq_cst);
+    if (sleepers.load(std::memory_order_seq_cst) > 0) published.notify_all();
+  }
+};
+
+Pipeline& ThePipeline() {
+  static Pipeline* pipeline = new Pipeline;  // detached workers use it until the process ends
+  return *pipeline;
+}
+
+struct Recorder {
+  // Few buffers take part between two flushes: a short list.
+  std::vector<Marks> marks;
+  std::vector<Cut> cuts;
+  std::size_t commands = 0;  // recorded since the last flush
+  int bands = 1;             // bands of this flush period
+  double share = 0.5;        // the drawing thread's share of a buffer's pixels, learnt flush by flush
+  std::chrono::steady_clock::time_point periodStart;
+  std::chrono::steady_clock::duration stalled{};  // waiting for room in the ring meanwhile
+
+  Marks* Find(const SuperBuffer& buffer) {
+    for (Marks& m : marks)
+      if (m.buffer == &buffer) return &m;
     return nullptr;
-  }
-  Marks& MarksOf(const SuperBuffer& buffer) {
-    for (auto& [b, m] : marks)
-      if (b == &buffer) return m;
-    marks.emplace_back(&buffer, Marks{});
-    marks.back().second.Reset(buffer.view);
-    return marks.back().second;
-  }
-  bool WrittenIn(const SuperBuffer& buffer, const geo::Rect& r) const {
-    const Marks* m = Find(buffer);
-    return m && m->Any(r, [](std::uint8_t bits) { return (bits & 1) != 0; });
-  }
-  bool ReadIn(const SuperBuffer& buffer, const geo::Rect& r) const {
-    const Marks* m = Find(buffer);
-    return m && m->Any(r, [](std::uint8_t bits) { return (bits & 2) != 0; });
   }
 };
 
 Recorder& TheRecorder() {
-  static Recorder* recorder = new Recorder;  // kept to the end of the process, with its workers
+  static Recorder* recorder = new Recorder;
   return *recorder;
-}
-
-// The workers: persistent threads that wait on their own condition variable for a flush, run
-// their band of every command and report back. They know nothing of the subsystem's locks.
-class Workers {
- public:
-  // Runs job(band) for band 0..bands-1, band 0 on the calling thread, and waits for all.
-  template <class Job>
-  void RunBands(int bands, const Job& job) {
-    try {
-      while (int(workers_.size()) < bands - 1) workers_.push_back(std::make_unique<Worker>());
-    } catch (...) {
-      // No thread or no memory for one: the calling thread runs every band.
-      for (int i = 0; i < bands; ++i) job(i);
-      return;
-    }
-    for (int i = 1; i < bands; ++i) workers_[std::size_t(i - 1)]->Start([&job, i] { job(i); });
-    job(0);
-    for (int i = 1; i < bands; ++i) workers_[std::size_t(i - 1)]->Wait();
-  }
-
- private:
-  struct Worker {
-    std::mutex mutex;
-    std::condition_variable wake, finished;
-    std::function<void()> task;
-    bool busy = false;
-    std::thread thread;
-
-    Worker() : thread([this] { Loop(); }) { thread.detach(); }
-    void Start(std::function<void()> t) {
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        task = std::move(t);
-        busy = true;
-      }
-      wake.notify_one();
-    }
-    void Wait() {
-      std::unique_lock<std::mutex> lock(mutex);
-      finished.wait(lock, [this] { return !busy; });
-    }
-    void Loop() {
-      for (;;) {
-        std::function<void()> t;
-        {
-          std::unique_lock<std::mutex> lock(mutex);
-          wake.wait(lock, [this] { return busy; });
-          t = std::move(task);
-        }
-        t();
-        {
-          std::lock_guard<std::mutex> lock(mutex);
-          busy = false;
-        }
-        finished.notify_one();
-      }
-    }
-  };
-  std::vector<std::unique_ptr<Worker>> workers_;
-};
-
-Workers& TheWorkers() {
-  static Workers* workers = new Workers;  // detached threads wait on it until the process ends
-  return *workers;
 }
 
 int threadsSet = 0;
@@ -226,23 +318,151 @@ int ThreadsFromEnvironment() {
   return std::thread::hardware_concurrency() >= 2 ? 2 : 1;
 }
 
-// Records a command after flushing what it would race with: a source with pending writes where
-// it reads, or a destination with pending reads where it writes.
-// False when there is no memory to record it: the caller then draws at once, after what is pending.
+int Bands() { return std::min(DrawingThreads(), kMaxBands); }
+
+// Cuts `height` rows so that the drawing thread's band holds `share` of the pixels of rowPixels
+// (cells of kCell rows) and the workers' bands the rest in equal parts.
+void CutByPixels(const std::vector<std::int64_t>& rowPixels, std::int64_t total, std::int32_t height, int bands,
+                 double share, std::int32_t* edges) {
+  edges[0] = 0;
+  edges[bands] = height;
+  std::int64_t before = 0;
+  std::size_t cy = 0;
+  for (int b = 1; b < bands; ++b) {
+    const double want = double(total) * (share + (1 - share) * double(b - 1) / double(bands - 1));
+    while (cy < rowPixels.size() && double(before + rowPixels[cy]) < want) before += rowPixels[cy++];
+    std::int64_t row = std::int64_t(cy) * kCell;
+    if (cy < rowPixels.size() && rowPixels[cy] > 0)
+      row += std::int64_t(double(kCell) * (want - double(before)) / double(rowPixels[cy]));
+    edges[b] = std::int32_t(std::clamp<std::int64_t>(row, edges[b - 1], height));
+  }
+}
+
+// The marks of `buffer` for this flush period, made (and the buffer cut) on first use.
+Marks& MarksOf(Recorder& r, const SuperBuffer& buffer) {
+  if (Marks* m = r.Find(buffer)) return *m;
+  Marks& m = r.marks.emplace_back();
+  m.Reset(buffer);
+  m.bands = r.bands;
+  const std::int32_t height = buffer.view.height;
+  for (const Cut& cut : r.cuts)
+    if (cut.buffer == &buffer && cut.height == height && cut.bands == m.bands) {
+      std::copy(cut.edges, cut.edges + kMaxBands + 1, m.edges);
+      return m;
+    }
+  // Not seen before: the whole buffer cut by the shares.
+  const std::vector<std::int64_t> even(std::size_t((height + kCell - 1) / kCell), kCell);
+  CutByPixels(even, std::int64_t(even.size()) * kCell, height, m.bands, r.share, m.edges);
+  return m;
+}
+
+// The next period's cut of a buffer drawn on: where this period's pixels fall, by the shares.
+void KeepCut(Recorder& r, const Marks& m) {
+  if (m.pixels == 0 || r.bands < 2) return;  // only read from: the old cut stands
+  Cut cut;
+  cut.buffer = m.buffer;
+  cut.height = m.buffer->view.height;
+  cut.bands = r.bands;
+  CutByPixels(m.rowPixels, m.pixels, cut.height, r.bands, r.share, cut.edges);
+  for (Cut& old : r.cuts)
+    if (old.buffer == cut.buffer) {
+      old = cut;
+      return;
+    }
+  if (r.cuts.size() >= 16) r.cuts.erase(r.cuts.begin());
+  r.cuts.push_back(cut);
+}
+
+// Carries out one operation: its hazards first (a source with pending writes where it reads, or a
+// destination with pending reads where it writes, flush what is pending), then the drawing
+// thread's band at once and the rest recorded for the workers. False when there is no memory to
+// keep the marks in: the caller then draws at once, after what is pending.
 bool Record(Command c, const SuperBuffer* source, const SuperBuffer& destination) try {
   Recorder& r = TheRecorder();
+  Pipeline& p = ThePipeline();
   const geo::Rect written = c.to.Intersect(Bounds(c.dst));
   if (written.Empty()) return true;  // draws nothing
-  if ((source && r.WrittenIn(*source, c.from)) || r.ReadIn(destination, written)) FlushDeferredDraws();
-  if (source) r.MarksOf(*source).Mark(c.from, 2);
-  r.MarksOf(destination).Mark(written, 1);
-  r.pixelsPending += written.Width() * written.Height();
-  c.target = &destination;
-  r.commands.push_back(c);
+  if (r.marks.empty()) {
+    r.bands = reverseBands ? std::max(2, Bands()) : Bands();
+    if (!reverseBands && !p.EnsureWorkers(r.bands - 1)) return false;
+    p.activeWorkers.store(reverseBands ? 0 : r.bands - 1, std::memory_order_release);
+    p.doneSeen = p.recorded;  // every worker caught up at the last flush
+    r.periodStart = std::chrono::steady_clock::now();
+    r.stalled = {};
+  }
+  {
+    Marks* s = source ? r.Find(*source) : nullptr;
+    Marks* d = r.Find(destination);
+    if ((s && s->Written(c.from)) || (d && d->Read(written))) {
+      FlushDeferredDraws();
+      return Record(c, source, destination);  // in a new period, with nothing pending
+    }
+  }
+  if (source) MarksOf(r, *source);  // before the destination's reference is taken: may add one
+  Marks& d = MarksOf(r, destination);
+  d.Count(written);
+  c.bands = std::uint8_t(d.bands);
+  std::copy(d.edges, d.edges + kMaxBands + 1, c.edges);
+  const geo::Rect others = written.Intersect(geo::Rect(written.left, d.edges[1], written.right, d.edges[d.bands]));
+  if (!others.Empty()) {
+    if (source) {
+      Marks& s = *r.Find(*source);
+      if (c.from != s.lastRead) {
+        s.Mark(c.from, 2);
+        s.lastRead = c.from;
+      }
+    }
+    d.Mark(others, 1);
+    // Room in the ring: every worker at most kRing - 1 behind.
+    if (p.recorded - p.doneSeen >= kRing) {
+      if (reverseBands) {
+        FlushDeferredDraws();
+        return Record(c, source, destination);
+      }
+      p.Publish(true);
+      const auto stall = std::chrono::steady_clock::now();
+      std::uint32_t least = p.recorded;
+      for (int w = 0; w < r.bands - 1; ++w) {
+        if (p.recorded - p.workers[w].done.load(std::memory_order_acquire) >= kRing) p.Settle(w, true);
+        const std::uint32_t d = p.workers[w].done.load(std::memory_order_acquire);
+        if (p.recorded - d > p.recorded - least) least = d;
+      }
+      p.doneSeen = least;
+      r.stalled += std::chrono::steady_clock::now() - stall;
+    }
+    {
+      // The slot a few commands on was last read by a worker: ask for it to be writable now, so
+      // that writing it later does not wait for the other core to let go of it.
+      const char* ahead = reinterpret_cast<const char*>(&p.ring[(p.recorded + kPrefetchAhead) & (kRing - 1)]);
+      for (std::size_t b = 0; b < sizeof(Command); b += 64) __builtin_prefetch(ahead + b, 1, 3);
+    }
+    p.ring[p.recorded & (kRing - 1)] = c;
+    ++p.recorded;
+    if (!reverseBands) p.Publish(r.commands == 0);
+    ++r.commands;
+  }
+  Run(c, 0, d.edges[1]);
   return true;
 } catch (...) {
   FlushDeferredDraws();
   return false;
+}
+
+// Sets the drawing thread's share of the next period's pixels so that every thread would have
+// ended together in the period just ended: the drawing thread spent `drawn` - start on its calls
+// and its band, the slowest worker started at `latest` and ran commands for `longest` ticks.
+// Pixels are taken to cost the same on every thread; what the drawing thread spends apart from
+// its band (the calls themselves and their recording) is taken to stay as it was.
+void Share(Recorder& r, std::chrono::steady_clock::time_point drawn, std::int64_t latest, std::int64_t longest) {
+  const double start = double(r.periodStart.time_since_epoch().count());
+  const double ownTime = double((drawn - r.periodStart - r.stalled).count());
+  const double late = std::max(0.0, double(latest) - start);
+  const double workers = double(r.bands - 1), s = r.share;
+  if (longest <= 0 || s >= 1) return;
+  const double pixelTime = double(longest) * workers / (1 - s);  // every pixel on one thread
+  const double calls = std::max(0.0, ownTime - s * pixelTime);
+  const double want = (late + pixelTime / workers - calls) / (pixelTime * (1 + 1 / workers));
+  r.share = std::clamp(0.5 * s + 0.5 * want, 0.02, 0.98);
 }
 
 bool SameMemoryOverlap(const SuperBuffer& source, const geo::Rect& from, const SuperBuffer& destination,
@@ -326,30 +546,40 @@ bool DeferSolid(const SuperBuffer& destination, const geo::Rect& area, std::uint
 
 void FlushDeferredDraws() {
   Recorder& r = TheRecorder();
-  if (r.commands.empty()) return;
+  if (r.marks.empty()) return;
   QV_REQUIRE_SUPERBUFFER_LOCK();
-  const int bands = r.pixelsPending < kSharedWorkPixels && !reverseBands ? 1 : std::max(1, DrawingThreads());
-  const auto job = [&r, bands](int band) {
-    for (const Command& c : r.commands) {
-      const Marks& m = *r.Find(*c.target);
-      const std::int64_t rows = m.bottom - m.top;
-      Run(c, m.top + rows * band / bands, m.top + rows * (band + 1) / bands);
-    }
-  };
+  Pipeline& p = ThePipeline();
+  const auto drawn = std::chrono::steady_clock::now();  // the drawing thread's own part is done
   if (reverseBands) {
-    for (int band = bands - 1; band >= 0; --band) job(band);
-  } else if (bands == 1) {
-    job(0);
+    for (int w = r.bands - 2; w >= 0; --w) p.Settle(w, false);
+    p.published.store(p.recorded, std::memory_order_seq_cst);
   } else {
-    ++sharedFlushes;
-    TheWorkers().RunBands(bands, job);
+    p.Publish(true);
+    // Every worker's timing, for the next cut: the latest start and the longest run.
+    std::int64_t latest = 0, longest = 0;
+    bool all = r.commands > 0;
+    for (int w = 0; w < r.bands - 1; ++w) {
+      p.Settle(w, true);
+      const std::int64_t first = p.workers[w].firstRun.exchange(0, std::memory_order_relaxed);
+      const std::int64_t busy = p.workers[w].busy.exchange(0, std::memory_order_relaxed);
+      all = all && first != 0;
+      latest = std::max(latest, first);
+      longest = std::max(longest, busy);
+    }
+    if (all) {
+      ++sharedFlushes;
+      Share(r, drawn, latest, longest);
+    }
   }
-  r.commands.clear();
+  // Workers without a band now count everything as done, ready for when they get one.
+  for (int w = std::max(0, r.bands - 1); w < kMaxBands - 1; ++w)
+    if (w >= p.activeWorkers.load(std::memory_order_relaxed)) p.workers[w].done.store(p.recorded, std::memory_order_release);
+  for (const Marks& m : r.marks) KeepCut(r, m);
   r.marks.clear();
-  r.pixelsPending = 0;
+  r.commands = 0;
 }
 
-std::size_t PendingDeferredDraws() { return TheRecorder().commands.size(); }
+std::size_t PendingDeferredDraws() { return TheRecorder().commands; }
 
 std::size_t SharedFlushes() { return sharedFlushes; }
 
