@@ -50,61 +50,87 @@ void Pause() {
 #endif
 }
 
+// A buffer taking part in the current period, as the workers see it: its pixel memory and, when
+// drawn on, how it is cut. Written before the first command naming it is published.
+struct Slot {
+  pixels::Surface view;
+  int bands = 1;
+  std::int32_t edges[kMaxBands + 1] = {};  // band b is the rows [edges[b], edges[b + 1])
+};
+constexpr int kSlots = 16;
+
+// One recorded operation, small so that handing it to a worker moves one cache line or less.
 struct Command {
   enum Kind : std::uint8_t { kBlend, kCopy, kSolid } kind = kBlend;
   std::uint8_t alpha = 255;
-  bool unscaledInside = false;  // a blend whose box has its source's size and lies in the buffer
-  std::uint8_t bands = 1;
+  std::uint8_t dst = 0, src = 0;  // slots
+  bool unscaledInside = false;    // a blend whose box has its source's size and lies in the buffer
   std::uint32_t pixel = 0;
-  std::int32_t edges[kMaxBands + 1] = {};  // band b is the rows [edges[b], edges[b + 1])
-  pixels::Surface dst, src;
-  geo::Rect to, from;
+  std::int32_t to[4] = {}, from[4] = {};  // left, top, right, bottom
 };
 
-// Which cells of one buffer recorded operations write and read until the next flush, how the
-// buffer is cut into bands meanwhile, and how many pixels are drawn on each row of cells.
+geo::Rect RectOf(const std::int32_t (&r)[4]) { return geo::Rect(r[0], r[1], r[2], r[3]); }
+bool FitsInt32(const geo::Rect& r) {
+  const auto fits = [](std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+  return fits(r.left) && fits(r.top) && fits(r.right) && fits(r.bottom);
+}
+void Store(const geo::Rect& r, std::int32_t (&out)[4]) {
+  out[0] = std::int32_t(r.left);
+  out[1] = std::int32_t(r.top);
+  out[2] = std::int32_t(r.right);
+  out[3] = std::int32_t(r.bottom);
+}
+
+// Which cells of one buffer recorded operations write and read until the next flush (one bit per
+// cell, a row of cells in 64-bit words), and how many pixels are drawn on each row of cells.
 struct Marks {
   const SuperBuffer* buffer = nullptr;
-  std::int64_t columns = 0, rows = 0;
-  std::vector<std::uint8_t> cells;  // bit 0 written, bit 1 read
-  geo::Rect writtenBox, readBox;    // bounds of the marked cells, to answer most questions at once
-  geo::Rect lastRead;               // marked just before: a source drawn again is not marked again
+  int slot = 0;
+  std::int64_t words = 0, rows = 0;  // words per row of cells, rows of cells
+  std::vector<std::uint64_t> written, read;
+  geo::Rect writtenBox, readBox;  // bounds of the marked cells, to answer most questions at once
+  geo::Rect lastRead;             // marked just before: a source drawn again is not marked again
   std::vector<std::int64_t> rowPixels;
   std::int64_t pixels = 0;
-  int bands = 1;
-  std::int32_t edges[kMaxBands + 1] = {};
 
-  void Reset(const SuperBuffer& b) {
+  void Reset(const SuperBuffer& b, int s) {
     buffer = &b;
+    slot = s;
     const pixels::Surface& view = b.view;
-    columns = (view.width + kCell - 1) / kCell;
+    words = ((view.width + kCell - 1) / kCell + 63) / 64;
     rows = (view.height + kCell - 1) / kCell;
-    cells.assign(std::size_t(columns * rows), 0);
+    written.assign(std::size_t(words * rows), 0);
+    read.assign(std::size_t(words * rows), 0);
     rowPixels.assign(std::size_t(rows), 0);
     writtenBox = readBox = lastRead = geo::Rect{};
     pixels = 0;
   }
+  // Calls f(word index, mask) for the cells of r (r inside the buffer) until it returns true.
   template <class F>
-  bool Any(const geo::Rect& r, F f) const {
-    if (r.Empty()) return false;
+  bool Cells(const geo::Rect& r, F f) const {
+    const std::int64_t c0 = r.left / kCell, c1 = (r.right - 1) / kCell;
     for (std::int64_t cy = r.top / kCell; cy <= (r.bottom - 1) / kCell; ++cy)
-      for (std::int64_t cx = r.left / kCell; cx <= (r.right - 1) / kCell; ++cx)
-        if (f(cells[std::size_t(cy * columns + cx)])) return true;
+      for (std::int64_t w = c0 / 64; w <= c1 / 64; ++w) {
+        const int lo = w == c0 / 64 ? int(c0 % 64) : 0, hi = w == c1 / 64 ? int(c1 % 64) : 63;
+        const std::uint64_t mask = (~std::uint64_t{0} << lo) & (~std::uint64_t{0} >> (63 - hi));
+        if (f(std::size_t(cy * words + w), mask)) return true;
+      }
     return false;
   }
-  void Mark(const geo::Rect& r, std::uint8_t bit) {
+  void Mark(const geo::Rect& r, std::vector<std::uint64_t>& bits, geo::Rect& box) {
     if (r.Empty()) return;
-    for (std::int64_t cy = r.top / kCell; cy <= (r.bottom - 1) / kCell; ++cy)
-      for (std::int64_t cx = r.left / kCell; cx <= (r.right - 1) / kCell; ++cx)
-        cells[std::size_t(cy * columns + cx)] |= bit;
-    (bit == 1 ? writtenBox : readBox) = (bit == 1 ? writtenBox : readBox).Union(r);
+    Cells(r, [&bits](std::size_t i, std::uint64_t mask) {
+      bits[i] |= mask;
+      return false;
+    });
+    box = box.Union(r);
   }
-  bool Written(const geo::Rect& r) const {
-    return !writtenBox.Intersect(r).Empty() && Any(r, [](std::uint8_t bits) { return (bits & 1) != 0; });
+  bool Any(const geo::Rect& r, const std::vector<std::uint64_t>& bits, const geo::Rect& box) const {
+    return !r.Empty() && !box.Intersect(r).Empty() &&
+           Cells(r, [&bits](std::size_t i, std::uint64_t mask) { return (bits[i] & mask) != 0; });
   }
-  bool Read(const geo::Rect& r) const {
-    return !readBox.Intersect(r).Empty() && Any(r, [](std::uint8_t bits) { return (bits & 2) != 0; });
-  }
+  bool Written(const geo::Rect& r) const { return Any(r, written, writtenBox); }
+  bool Read(const geo::Rect& r) const { return Any(r, read, readBox); }
   void Count(const geo::Rect& r) {
     const std::int64_t w = r.Width();
     for (std::int64_t cy = r.top / kCell; cy <= (r.bottom - 1) / kCell; ++cy) {
@@ -129,42 +155,46 @@ geo::Rect Bounds(const pixels::Surface& view) { return geo::Rect(0, 0, view.widt
 // Runs one command on the rows [bandTop, bandBottom) of its destination only. Scaled blends keep
 // the mapping of the whole draw: the band is a view of fewer rows with the box moved along, and
 // the sampler places source pixels by the box alone.
-void Run(const Command& c, std::int64_t bandTop, std::int64_t bandBottom) {
-  const std::int64_t top = std::max(c.to.top, bandTop), bottom = std::min(c.to.bottom, bandBottom);
+void Run(const Command& c, const Slot* slots, std::int64_t bandTop, std::int64_t bandBottom) {
+  const geo::Rect to = RectOf(c.to), from = RectOf(c.from);
+  const std::int64_t top = std::max(to.top, bandTop), bottom = std::min(to.bottom, bandBottom);
   if (top >= bottom) return;
+  const pixels::Surface& dst = slots[c.dst].view;
   switch (c.kind) {
     case Command::kBlend: {
+      const pixels::Surface& src = slots[c.src].view;
       if (c.unscaledInside) {
         // What BlendNearest comes to for an unscaled box inside its buffer, apart from its source.
-        pixels::BlendRectOver(c.dst.Row(std::int32_t(top)) + c.to.left, c.dst.rowStep,
-                              c.src.Row(std::int32_t(c.from.top + (top - c.to.top))) + c.from.left, c.src.rowStep,
-                              std::int32_t(c.to.Width()), std::int32_t(bottom - top), c.alpha);
+        pixels::BlendRectOver(dst.Row(std::int32_t(top)) + to.left, dst.rowStep,
+                              src.Row(std::int32_t(from.top + (top - to.top))) + from.left, src.rowStep,
+                              std::int32_t(to.Width()), std::int32_t(bottom - top), c.alpha);
         break;
       }
-      const pixels::Surface band{c.dst.RowBytes(std::int32_t(bandTop)), c.dst.rowStep, c.dst.width,
+      const pixels::Surface band{dst.RowBytes(std::int32_t(bandTop)), dst.rowStep, dst.width,
                                  std::int32_t(bandBottom - bandTop)};
-      pixels::BlendNearest(band, c.to.Offset(0, -bandTop), c.src, c.from, c.alpha);
+      pixels::BlendNearest(band, to.Offset(0, -bandTop), src, from, c.alpha);
       break;
     }
     case Command::kCopy:
-      pixels::CopyPixels(c.dst, std::int32_t(c.to.left), std::int32_t(top), c.src, std::int32_t(c.from.left),
-                         std::int32_t(c.from.top + (top - c.to.top)), std::int32_t(c.to.Width()),
+      pixels::CopyPixels(dst, std::int32_t(to.left), std::int32_t(top), slots[c.src].view, std::int32_t(from.left),
+                         std::int32_t(from.top + (top - to.top)), std::int32_t(to.Width()),
                          std::int32_t(bottom - top));
       break;
     case Command::kSolid: {
-      std::uint32_t* first = c.dst.Row(std::int32_t(top)) + c.to.left;
+      std::uint32_t* first = dst.Row(std::int32_t(top)) + to.left;
       if (c.alpha == 255)
-        pixels::FillRect(first, c.dst.rowStep, std::int32_t(c.to.Width()), std::int32_t(bottom - top), c.pixel);
+        pixels::FillRect(first, dst.rowStep, std::int32_t(to.Width()), std::int32_t(bottom - top), c.pixel);
       else
-        pixels::BlendSolidOver(first, c.dst.rowStep, std::int32_t(c.to.Width()), std::int32_t(bottom - top),
-                               c.pixel, c.alpha);
+        pixels::BlendSolidOver(first, dst.rowStep, std::int32_t(to.Width()), std::int32_t(bottom - top), c.pixel,
+                               c.alpha);
       break;
     }
   }
 }
 
-void RunBand(const Command& c, int band) {
-  if (band < c.bands) Run(c, c.edges[band], c.edges[band + 1]);
+void RunBand(const Command& c, const Slot* slots, int band) {
+  const Slot& d = slots[c.dst];
+  if (band < d.bands) Run(c, slots, d.edges[band], d.edges[band + 1]);
 }
 
 // The recorded operations and the workers that carry out their bands. The drawing thread (the
@@ -184,6 +214,7 @@ struct alignas(64) Worker {
 
 struct Pipeline {
   std::unique_ptr<Command[]> ring = std::make_unique<Command[]>(kRing);
+  Slot slots[kSlots];
   alignas(64) std::atomic<std::uint32_t> published{0};
   std::atomic<int> sleepers{0};
   std::atomic<int> activeWorkers{0};  // workers with a band now; the rest stay idle
@@ -232,10 +263,10 @@ struct Pipeline {
       if (!w.firstRun.load(std::memory_order_relaxed))
         w.firstRun.store(start.time_since_epoch().count(), std::memory_order_relaxed);
       for (; d + 1 != p; ++d) {
-        RunBand(ring[d & (kRing - 1)], index + 1);
+        RunBand(ring[d & (kRing - 1)], slots, index + 1);
         w.done.store(d + 1, std::memory_order_release);
       }
-      RunBand(ring[d & (kRing - 1)], index + 1);
+      RunBand(ring[d & (kRing - 1)], slots, index + 1);
       w.busy.fetch_add((std::chrono::steady_clock::now() - start).count(), std::memory_order_relaxed);
       w.done.store(p, std::memory_order_release);
     }
@@ -260,7 +291,7 @@ struct Pipeline {
     if (d == recorded) return;
     int free = 0;
     if (!publish || w.owner.compare_exchange_strong(free, 2, std::memory_order_acq_rel)) {
-      for (; d != recorded; ++d) RunBand(ring[d & (kRing - 1)], index + 1);
+      for (; d != recorded; ++d) RunBand(ring[d & (kRing - 1)], slots, index + 1);
       w.done.store(d, std::memory_order_release);
       if (publish) w.owner.store(0, std::memory_order_release);
       return;
@@ -338,22 +369,26 @@ void CutByPixels(const std::vector<std::int64_t>& rowPixels, std::int64_t total,
   }
 }
 
-// The marks of `buffer` for this flush period, made (and the buffer cut) on first use.
-Marks& MarksOf(Recorder& r, const SuperBuffer& buffer) {
-  if (Marks* m = r.Find(buffer)) return *m;
+// The marks of `buffer` for this flush period, made on first use with the buffer's slot (and, as
+// the buffer may be drawn on, its cut); nullptr when every slot is taken.
+Marks* MarksOf(Recorder& r, Pipeline& p, const SuperBuffer& buffer) {
+  if (Marks* m = r.Find(buffer)) return m;
+  if (r.marks.size() >= std::size_t(kSlots)) return nullptr;
   Marks& m = r.marks.emplace_back();
-  m.Reset(buffer);
-  m.bands = r.bands;
+  m.Reset(buffer, int(r.marks.size() - 1));
+  Slot& slot = p.slots[m.slot];
+  slot.view = buffer.view;
+  slot.bands = r.bands;
   const std::int32_t height = buffer.view.height;
   for (const Cut& cut : r.cuts)
-    if (cut.buffer == &buffer && cut.height == height && cut.bands == m.bands) {
-      std::copy(cut.edges, cut.edges + kMaxBands + 1, m.edges);
-      return m;
+    if (cut.buffer == &buffer && cut.height == height && cut.bands == slot.bands) {
+      std::copy(cut.edges, cut.edges + kMaxBands + 1, slot.edges);
+      return &m;
     }
   // Not seen before: the whole buffer cut by the shares.
   const std::vector<std::int64_t> even(std::size_t((height + kCell - 1) / kCell), kCell);
-  CutByPixels(even, std::int64_t(even.size()) * kCell, height, m.bands, r.share, m.edges);
-  return m;
+  CutByPixels(even, std::int64_t(even.size()) * kCell, height, slot.bands, r.share, slot.edges);
+  return &m;
 }
 
 // The next period's cut of a buffer drawn on: where this period's pixels fall, by the shares.
@@ -375,12 +410,14 @@ void KeepCut(Recorder& r, const Marks& m) {
 
 // Carries out one operation: its hazards first (a source with pending writes where it reads, or a
 // destination with pending reads where it writes, flush what is pending), then the drawing
-// thread's band at once and the rest recorded for the workers. False when there is no memory to
-// keep the marks in: the caller then draws at once, after what is pending.
-bool Record(Command c, const SuperBuffer* source, const SuperBuffer& destination) try {
+// thread's band at once and the rest recorded for the workers. `c` comes without its slots;
+// `to` and `from` are the operation's rectangles. False when there is no memory to keep the marks
+// in: the caller then draws at once, after what is pending.
+bool Record(Command& c, const geo::Rect& to, const geo::Rect& from, const SuperBuffer* source,
+            const SuperBuffer& destination) try {
   Recorder& r = TheRecorder();
   Pipeline& p = ThePipeline();
-  const geo::Rect written = c.to.Intersect(Bounds(c.dst));
+  const geo::Rect written = to.Intersect(Bounds(destination.view));
   if (written.Empty()) return true;  // draws nothing
   if (r.marks.empty()) {
     r.bands = reverseBands ? std::max(2, Bands()) : Bands();
@@ -393,55 +430,59 @@ bool Record(Command c, const SuperBuffer* source, const SuperBuffer& destination
   {
     Marks* s = source ? r.Find(*source) : nullptr;
     Marks* d = r.Find(destination);
-    if ((s && s->Written(c.from)) || (d && d->Read(written))) {
+    if ((s && s->Written(from)) || (d && d->Read(written))) {
       FlushDeferredDraws();
-      return Record(c, source, destination);  // in a new period, with nothing pending
+      return Record(c, to, from, source, destination);  // in a new period, with nothing pending
     }
   }
-  if (source) MarksOf(r, *source);  // before the destination's reference is taken: may add one
-  Marks& d = MarksOf(r, destination);
+  // The source's marks first: adding them may move the destination's.
+  if ((source && !MarksOf(r, p, *source)) || !MarksOf(r, p, destination)) {
+    FlushDeferredDraws();  // every slot taken: a new period
+    return Record(c, to, from, source, destination);
+  }
+  Marks& d = *r.Find(destination);
+  const Slot& cut = p.slots[d.slot];
   d.Count(written);
-  c.bands = std::uint8_t(d.bands);
-  std::copy(d.edges, d.edges + kMaxBands + 1, c.edges);
-  const geo::Rect others = written.Intersect(geo::Rect(written.left, d.edges[1], written.right, d.edges[d.bands]));
+  c.dst = std::uint8_t(d.slot);
+  const geo::Rect others = written.Intersect(geo::Rect(written.left, cut.edges[1], written.right, cut.edges[cut.bands]));
   if (!others.Empty()) {
     if (source) {
       Marks& s = *r.Find(*source);
-      if (c.from != s.lastRead) {
-        s.Mark(c.from, 2);
-        s.lastRead = c.from;
+      c.src = std::uint8_t(s.slot);
+      if (from != s.lastRead) {
+        s.Mark(from, s.read, s.readBox);
+        s.lastRead = from;
       }
     }
-    d.Mark(others, 1);
+    d.Mark(others, d.written, d.writtenBox);
     // Room in the ring: every worker at most kRing - 1 behind.
     if (p.recorded - p.doneSeen >= kRing) {
       if (reverseBands) {
         FlushDeferredDraws();
-        return Record(c, source, destination);
+        return Record(c, to, from, source, destination);
       }
       p.Publish(true);
       const auto stall = std::chrono::steady_clock::now();
       std::uint32_t least = p.recorded;
       for (int w = 0; w < r.bands - 1; ++w) {
         if (p.recorded - p.workers[w].done.load(std::memory_order_acquire) >= kRing) p.Settle(w, true);
-        const std::uint32_t d = p.workers[w].done.load(std::memory_order_acquire);
-        if (p.recorded - d > p.recorded - least) least = d;
+        const std::uint32_t done = p.workers[w].done.load(std::memory_order_acquire);
+        if (p.recorded - done > p.recorded - least) least = done;
       }
       p.doneSeen = least;
       r.stalled += std::chrono::steady_clock::now() - stall;
     }
-    {
-      // The slot a few commands on was last read by a worker: ask for it to be writable now, so
-      // that writing it later does not wait for the other core to let go of it.
-      const char* ahead = reinterpret_cast<const char*>(&p.ring[(p.recorded + kPrefetchAhead) & (kRing - 1)]);
-      for (std::size_t b = 0; b < sizeof(Command); b += 64) __builtin_prefetch(ahead + b, 1, 3);
-    }
+    // The slot a few commands on was last read by a worker: ask for it to be writable now, so
+    // that writing it later does not wait for the other core to let go of it.
+    __builtin_prefetch(&p.ring[(p.recorded + kPrefetchAhead) & (kRing - 1)], 1, 3);
     p.ring[p.recorded & (kRing - 1)] = c;
     ++p.recorded;
     if (!reverseBands) p.Publish(r.commands == 0);
     ++r.commands;
+  } else if (source) {
+    c.src = std::uint8_t(r.Find(*source)->slot);
   }
-  Run(c, 0, d.edges[1]);
+  Run(c, p.slots, 0, cut.edges[1]);
   return true;
 } catch (...) {
   FlushDeferredDraws();
@@ -491,7 +532,8 @@ bool DeferBlend(const SuperBuffer& source, const geo::Rect& from, const SuperBuf
                 const geo::Rect& to, std::uint8_t alpha) {
   QV_REQUIRE_SUPERBUFFER_LOCK();
   if (!Deferring(destination) || !source.view.top || from.Empty() || to.Empty() ||
-      from.Intersect(Bounds(source.view)) != from || SameMemoryOverlap(source, from, destination, to)) {
+      from.Intersect(Bounds(source.view)) != from || SameMemoryOverlap(source, from, destination, to) ||
+      !FitsInt32(to)) {
     FlushDeferredDraws();
     return false;
   }
@@ -500,11 +542,9 @@ bool DeferBlend(const SuperBuffer& source, const geo::Rect& from, const SuperBuf
   c.alpha = alpha;
   c.unscaledInside = from.Width() == to.Width() && from.Height() == to.Height() &&
                      to.Intersect(Bounds(destination.view)) == to;
-  c.dst = destination.view;
-  c.src = source.view;
-  c.to = to;
-  c.from = from;
-  return Record(c, &source, destination);
+  Store(to, c.to);
+  Store(from, c.from);
+  return Record(c, to, from, &source, destination);
 }
 
 bool DeferCopy(const SuperBuffer& source, const geo::Rect& from, const SuperBuffer& destination, std::int64_t x,
@@ -520,11 +560,9 @@ bool DeferCopy(const SuperBuffer& source, const geo::Rect& from, const SuperBuff
   }
   Command c;
   c.kind = Command::kCopy;
-  c.dst = destination.view;
-  c.src = source.view;
-  c.to = to;
-  c.from = from;
-  return Record(c, &source, destination);
+  Store(to, c.to);
+  Store(from, c.from);
+  return Record(c, to, from, &source, destination);
 }
 
 bool DeferSolid(const SuperBuffer& destination, const geo::Rect& area, std::uint32_t pixel, std::uint8_t alpha) {
@@ -539,9 +577,8 @@ bool DeferSolid(const SuperBuffer& destination, const geo::Rect& area, std::uint
   c.kind = Command::kSolid;
   c.alpha = alpha;
   c.pixel = pixel;
-  c.dst = destination.view;
-  c.to = inside;
-  return Record(c, nullptr, destination);
+  Store(inside, c.to);
+  return Record(c, inside, geo::Rect{}, nullptr, destination);
 }
 
 void FlushDeferredDraws() {
