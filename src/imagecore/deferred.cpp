@@ -242,7 +242,8 @@ struct Pipeline {
           idleSince = now;
         }
         if (now - idleSince < kWorkerSpin) {
-          for (int i = 0; i < 64; ++i) Pause();
+          // Back to work as soon as more is published; the clock is read now and then only.
+          for (int i = 0; i < 256 && published.load(std::memory_order_relaxed) == p; ++i) Pause();
           continue;
         }
         int held = 1;
