@@ -41,6 +41,12 @@ constexpr std::int64_t kCell = 16;
 // A worker spins this long for more work before it sleeps: the gaps between the operations of a
 // batch are far shorter, so within a batch it never pays for a wake-up.
 constexpr auto kWorkerSpin = std::chrono::microseconds(200);
+// Longer than a sleeping worker takes to wake (150 to 200 us at worst, measured on the shared
+// machine): a worker that has not run by then is not coming soon.
+constexpr auto kWorkerAbsent = std::chrono::milliseconds(1);
+// The most the drawing thread keeps of the pixels: what is left keeps showing whether a worker
+// runs again.
+constexpr double kMostShare = 0.98;
 
 void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -199,17 +205,22 @@ void RunBand(const Command& c, const Slot* slots, int band) {
 
 // The recorded operations and the workers that carry out their bands. The drawing thread (the
 // one holding SuperBufferMutex) writes a command into the ring, then publishes it; worker w runs
-// band w + 1 of every published command, in order, and counts it done. `owner` says who may run a
-// worker's band of what is published: the worker (1) takes it when it finds work, gives it back
-// (0) before it sleeps, and the drawing thread (2) takes it only while it is free, so a band is
-// never run by two threads. The workers take no lock of the subsystem and know nothing of Qt.
+// band w + 1 of every published command, in order. A command of a band is taken by moving that
+// band's `claimed` count past it, and counted in `done` once carried out, so every command below
+// `done` is finished. The worker takes one command at a time; the drawing thread, when it must not
+// wait for a worker that is asleep, woke late or was put off its core, takes everything not yet
+// taken at once, waits for the one command the worker may be running, and runs the rest itself.
+// The workers take no lock of the subsystem and know nothing of Qt.
+// a comes before b in counts that wrap around.
+bool Before(std::uint32_t a, std::uint32_t b) { return std::int32_t(b - a) > 0; }
+
 struct alignas(64) Worker {
-  std::atomic<std::uint32_t> done{0};
-  std::atomic<int> owner{0};
+  std::atomic<std::uint32_t> claimed{0}, done{0};
   // What the worker did since the last flush, for sharing the next period's work: when it first
-  // started (0 for not at all, in steady clock ticks) and how long it ran commands. Written before
-  // the last `done` of a run, so whoever sees that count sees these too.
+  // started (0 for not at all, in steady clock ticks), how long it ran commands (brought up to
+  // date every few commands) and how many it ran.
   std::atomic<std::int64_t> firstRun{0}, busy{0};
+  std::atomic<std::uint32_t> ran{0};
 };
 
 struct Pipeline {
@@ -228,15 +239,18 @@ struct Pipeline {
   std::uint32_t doneSeen = 0;
 
   void Loop(int index) {
+    using Clock = std::chrono::steady_clock;
     Worker& w = workers[index];
-    auto idleSince = std::chrono::steady_clock::now();
+    auto idleSince = Clock::now();
     bool idle = false;
     for (;;) {
-      const std::uint32_t p = published.load(std::memory_order_acquire);
+      std::uint32_t p = published.load(std::memory_order_acquire);
       const bool mine = index < activeWorkers.load(std::memory_order_acquire);
-      std::uint32_t d = w.done.load(std::memory_order_acquire);
-      if (!mine || p == d) {
-        const auto now = std::chrono::steady_clock::now();
+      std::uint32_t c = w.claimed.load(std::memory_order_acquire);
+      // Nothing to take: everything published is taken. (A count read before the drawing thread
+      // took the rest can lag behind `claimed`; nothing past what is published is ever taken.)
+      if (!mine || !Before(c, p)) {
+        const auto now = Clock::now();
         if (!idle) {
           idle = true;
           idleSince = now;
@@ -246,8 +260,6 @@ struct Pipeline {
           for (int i = 0; i < 256 && published.load(std::memory_order_relaxed) == p; ++i) Pause();
           continue;
         }
-        int held = 1;
-        w.owner.compare_exchange_strong(held, 0, std::memory_order_acq_rel);
         sleepers.fetch_add(1, std::memory_order_seq_cst);
         if (published.load(std::memory_order_seq_cst) == p) published.wait(p, std::memory_order_seq_cst);
         sleepers.fetch_sub(1, std::memory_order_seq_cst);
@@ -255,21 +267,23 @@ struct Pipeline {
         continue;
       }
       idle = false;
-      if (w.owner.load(std::memory_order_acquire) != 1) {
-        int free = 0;
-        if (!w.owner.compare_exchange_strong(free, 1, std::memory_order_acq_rel)) Pause();
-        continue;  // counts read again now that it is (or is not) the worker's
-      }
-      const auto start = std::chrono::steady_clock::now();
+      auto start = Clock::now();
       if (!w.firstRun.load(std::memory_order_relaxed))
         w.firstRun.store(start.time_since_epoch().count(), std::memory_order_relaxed);
-      for (; d + 1 != p; ++d) {
-        RunBand(ring[d & (kRing - 1)], slots, index + 1);
-        w.done.store(d + 1, std::memory_order_release);
+      std::uint32_t run = 0;
+      for (;;) {
+        if (!Before(c, p) && !Before(c, p = published.load(std::memory_order_acquire))) break;
+        if (!w.claimed.compare_exchange_strong(c, c + 1, std::memory_order_acq_rel)) break;  // taken from it
+        RunBand(ring[c & (kRing - 1)], slots, index + 1);
+        w.ran.fetch_add(1, std::memory_order_relaxed);
+        if (++run % kPublishEvery == 0) {
+          const auto now = Clock::now();
+          w.busy.fetch_add((now - start).count(), std::memory_order_relaxed);
+          start = now;
+        }
+        w.done.store(++c, std::memory_order_release);
       }
-      RunBand(ring[d & (kRing - 1)], slots, index + 1);
-      w.busy.fetch_add((std::chrono::steady_clock::now() - start).count(), std::memory_order_relaxed);
-      w.done.store(p, std::memory_order_release);
+      w.busy.fetch_add((Clock::now() - start).count(), std::memory_order_relaxed);
     }
   }
 
@@ -284,20 +298,23 @@ struct Pipeline {
     return false;
   }
 
-  // Worker w's band of every command written is done when this returns: by the worker when it
-  // holds them, else here.
-  void Settle(int index, bool publish) {
+  // Worker w's band of every command written is done when this returns. Whatever the worker has
+  // not taken yet is taken from it and run here (all of it when `publish` is false: the workers
+  // have no band then); the number of commands run here is returned.
+  std::uint32_t Settle(int index, bool publish) {
     Worker& w = workers[index];
-    std::uint32_t d = w.done.load(std::memory_order_acquire);
-    if (d == recorded) return;
-    int free = 0;
-    if (!publish || w.owner.compare_exchange_strong(free, 2, std::memory_order_acq_rel)) {
-      for (; d != recorded; ++d) RunBand(ring[d & (kRing - 1)], slots, index + 1);
-      w.done.store(d, std::memory_order_release);
-      if (publish) w.owner.store(0, std::memory_order_release);
-      return;
+    if (w.done.load(std::memory_order_acquire) == recorded) return 0;
+    std::uint32_t c = w.claimed.load(std::memory_order_acquire);
+    if (publish) {
+      while (c != recorded && !w.claimed.compare_exchange_weak(c, recorded, std::memory_order_acq_rel)) {
+      }
+      while (w.done.load(std::memory_order_acquire) != c) Pause();  // what the worker still runs
+    } else {
+      w.claimed.store(recorded, std::memory_order_relaxed);
     }
-    while (w.done.load(std::memory_order_acquire) != recorded) Pause();
+    for (std::uint32_t d = c; d != recorded; ++d) RunBand(ring[d & (kRing - 1)], slots, index + 1);
+    w.done.store(recorded, std::memory_order_release);
+    return recorded - c;
   }
 
   // Published every few commands (each publication moves a cache line to the workers), at the
@@ -492,19 +509,20 @@ bool Record(Command& c, const geo::Rect& to, const geo::Rect& from, const SuperB
 
 // Sets the drawing thread's share of the next period's pixels so that every thread would have
 // ended together in the period just ended: the drawing thread spent `drawn` - start on its calls
-// and its band, the slowest worker started at `latest` and ran commands for `longest` ticks.
+// and its band, the slowest worker started at `latest` and would have run all of its band's
+// commands in `longest` ticks (what was taken from it counted at its own pace).
 // Pixels are taken to cost the same on every thread; what the drawing thread spends apart from
 // its band (the calls themselves and their recording) is taken to stay as it was.
-void Share(Recorder& r, std::chrono::steady_clock::time_point drawn, std::int64_t latest, std::int64_t longest) {
+void Share(Recorder& r, std::chrono::steady_clock::time_point drawn, std::int64_t latest, double longest) {
   const double start = double(r.periodStart.time_since_epoch().count());
   const double ownTime = double((drawn - r.periodStart - r.stalled).count());
   const double late = std::max(0.0, double(latest) - start);
   const double workers = double(r.bands - 1), s = r.share;
   if (longest <= 0 || s >= 1) return;
-  const double pixelTime = double(longest) * workers / (1 - s);  // every pixel on one thread
+  const double pixelTime = longest * workers / (1 - s);  // every pixel on one thread
   const double calls = std::max(0.0, ownTime - s * pixelTime);
   const double want = (late + pixelTime / workers - calls) / (pixelTime * (1 + 1 / workers));
-  r.share = std::clamp(0.5 * s + 0.5 * want, 0.02, 0.98);
+  r.share = std::clamp(0.5 * s + 0.5 * want, 1 - kMostShare, kMostShare);
 }
 
 bool SameMemoryOverlap(const SuperBuffer& source, const geo::Rect& from, const SuperBuffer& destination,
@@ -594,24 +612,35 @@ void FlushDeferredDraws() {
   } else {
     p.Publish(true);
     // Every worker's timing, for the next cut: the latest start and the longest run.
-    std::int64_t latest = 0, longest = 0;
+    std::int64_t latest = 0;
+    double slowest = 0;  // the longest a worker would have taken for all of its band
     bool all = r.commands > 0;
     for (int w = 0; w < r.bands - 1; ++w) {
       p.Settle(w, true);
-      const std::int64_t first = p.workers[w].firstRun.exchange(0, std::memory_order_relaxed);
-      const std::int64_t busy = p.workers[w].busy.exchange(0, std::memory_order_relaxed);
-      all = all && first != 0;
+      Worker& worker = p.workers[w];
+      const std::int64_t first = worker.firstRun.exchange(0, std::memory_order_relaxed);
+      const std::int64_t busy = worker.busy.exchange(0, std::memory_order_relaxed);
+      const std::uint32_t ran = worker.ran.exchange(0, std::memory_order_relaxed);
+      all = all && first != 0 && ran != 0;
       latest = std::max(latest, first);
-      longest = std::max(longest, busy);
+      if (ran != 0) slowest = std::max(slowest, double(busy) * double(r.commands) / double(ran));
     }
     if (all) {
       ++sharedFlushes;
-      Share(r, drawn, latest, longest);
+      Share(r, drawn, latest, slowest);
+    } else if (r.commands > 0 && drawn - r.periodStart > kWorkerAbsent) {
+      // Work was there long enough for any worker to wake, and one never ran: its core is taken
+      // (seen on this virtual machine: a core given a fraction of the time). The drawing thread
+      // keeps more until the worker shows again on what it is left.
+      r.share += (kMostShare - r.share) / 2;
     }
   }
   // Workers without a band now count everything as done, ready for when they get one.
   for (int w = std::max(0, r.bands - 1); w < kMaxBands - 1; ++w)
-    if (w >= p.activeWorkers.load(std::memory_order_relaxed)) p.workers[w].done.store(p.recorded, std::memory_order_release);
+    if (w >= p.activeWorkers.load(std::memory_order_relaxed)) {
+      p.workers[w].claimed.store(p.recorded, std::memory_order_relaxed);
+      p.workers[w].done.store(p.recorded, std::memory_order_release);
+    }
   for (const Marks& m : r.marks) KeepCut(r, m);
   r.marks.clear();
   r.commands = 0;
