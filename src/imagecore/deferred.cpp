@@ -12,6 +12,10 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
+#if defined(__linux__)
+#include <pthread.h>
+#include <sched.h>
+#endif
 
 #include "imagecore/imagecore.h"
 #include "pixels/blend.h"
@@ -35,12 +39,17 @@ constexpr int kMaxBands = 4;
 constexpr std::uint32_t kRing = 1024;
 constexpr std::uint32_t kPublishEvery = 16;
 constexpr std::uint32_t kPrefetchAhead = 16;
+constexpr std::uint32_t kClaim = 8;  // commands a worker takes at once
 // Side of the cells in which pending reads and writes are marked: coarse enough to mark cheaply,
 // fine enough that an image next to the one drawn on rarely looks touched.
 constexpr std::int64_t kCell = 16;
-// A worker spins this long for more work before it sleeps: the gaps between the operations of a
-// batch are far shorter, so within a batch it never pays for a wake-up.
-constexpr auto kWorkerSpin = std::chrono::microseconds(200);
+// A worker spins for more work before it sleeps, for twice the last gap between two periods
+// within these bounds: within a batch it never pays for a wake-up, and from frame to frame (up to
+// 50 a second) it stays on its core. A worker woken from sleep was found to start late and, on its
+// just woken core, to blend at about half the speed for the rest of the frame (the balls: 4.4 ms
+// for what took 3.1 ms when it had spun).
+constexpr auto kLeastSpin = std::chrono::microseconds(200);
+constexpr auto kMostSpin = std::chrono::milliseconds(20);
 // Longer than a sleeping worker takes to wake (150 to 200 us at worst, measured on the shared
 // machine): a worker that has not run by then is not coming soon.
 constexpr auto kWorkerAbsent = std::chrono::milliseconds(1);
@@ -217,8 +226,7 @@ bool Before(std::uint32_t a, std::uint32_t b) { return std::int32_t(b - a) > 0; 
 struct alignas(64) Worker {
   std::atomic<std::uint32_t> claimed{0}, done{0};
   // What the worker did since the last flush, for sharing the next period's work: when it first
-  // started (0 for not at all, in steady clock ticks), how long it ran commands (brought up to
-  // date every few commands) and how many it ran.
+  // started (0 for not at all, in steady clock ticks), how long it ran commands and how many.
   std::atomic<std::int64_t> firstRun{0}, busy{0};
   std::atomic<std::uint32_t> ran{0};
 };
@@ -229,8 +237,11 @@ struct Pipeline {
   alignas(64) std::atomic<std::uint32_t> published{0};
   std::atomic<int> sleepers{0};
   std::atomic<int> activeWorkers{0};  // workers with a band now; the rest stay idle
+  std::atomic<std::int64_t> spinFor{std::chrono::nanoseconds(kLeastSpin).count()};
   Worker workers[kMaxBands - 1];
   int started = 0;                    // threads made so far
+  std::thread::native_handle_type handles[kMaxBands - 1] = {};
+  int avoidedCpu = -1;                // the core the workers were last kept off
   // The drawing thread's own: commands written, the count last published, and a count every
   // worker with a band had reached when last looked at (read again only when the ring looks full,
   // so that the workers' counters stay in their own caches).
@@ -255,7 +266,7 @@ struct Pipeline {
           idle = true;
           idleSince = now;
         }
-        if (now - idleSince < kWorkerSpin) {
+        if (now - idleSince < std::chrono::nanoseconds(spinFor.load(std::memory_order_relaxed))) {
           // Back to work as soon as more is published; the clock is read now and then only.
           for (int i = 0; i < 256 && published.load(std::memory_order_relaxed) == p; ++i) Pause();
           continue;
@@ -270,32 +281,57 @@ struct Pipeline {
       auto start = Clock::now();
       if (!w.firstRun.load(std::memory_order_relaxed))
         w.firstRun.store(start.time_since_epoch().count(), std::memory_order_relaxed);
-      std::uint32_t run = 0;
       for (;;) {
         if (!Before(c, p) && !Before(c, p = published.load(std::memory_order_acquire))) break;
-        if (!w.claimed.compare_exchange_strong(c, c + 1, std::memory_order_acq_rel)) break;  // taken from it
-        RunBand(ring[c & (kRing - 1)], slots, index + 1);
-        w.ran.fetch_add(1, std::memory_order_relaxed);
-        if (++run % kPublishEvery == 0) {
-          const auto now = Clock::now();
-          w.busy.fetch_add((now - start).count(), std::memory_order_relaxed);
-          start = now;
+        // A few commands at a time: a locked instruction waits for every pixel stored before it,
+        // so one per command would stall the worker on each.
+        const std::uint32_t end = c + std::min(p - c, kClaim);
+        if (!w.claimed.compare_exchange_strong(c, end, std::memory_order_acq_rel)) break;  // taken from it
+        const std::uint32_t taken = end - c;
+        for (; c + 1 != end; ++c) {
+          RunBand(ring[c & (kRing - 1)], slots, index + 1);
+          w.done.store(c + 1, std::memory_order_release);
         }
+        RunBand(ring[c & (kRing - 1)], slots, index + 1);
+        // Only this worker writes these while it has work (plain stores, no locked instruction),
+        // before the last `done` of what it took: a flush that saw that count sees them.
+        const auto now = Clock::now();
+        w.ran.store(w.ran.load(std::memory_order_relaxed) + taken, std::memory_order_relaxed);
+        w.busy.store(w.busy.load(std::memory_order_relaxed) + (now - start).count(), std::memory_order_relaxed);
+        start = now;
         w.done.store(++c, std::memory_order_release);
       }
-      w.busy.fetch_add((Clock::now() - start).count(), std::memory_order_relaxed);
     }
   }
 
   // Makes sure `count` workers exist; false when a thread cannot be made.
   bool EnsureWorkers(int count) try {
     while (started < count) {
-      std::thread([this, i = started] { Loop(i); }).detach();
+      std::thread thread([this, i = started] { Loop(i); });
+      handles[started] = thread.native_handle();
+      thread.detach();  // it runs to the end of the process; its handle stays valid meanwhile
       ++started;
     }
     return true;
   } catch (...) {
     return false;
+  }
+
+  // Keeps the workers off the core the drawing thread is on. Woken by it, a sleeping worker is
+  // put on the waker's own core by the scheduler and shares it with the drawing thread, the other
+  // core idle, until the load balancer moves one of them some milliseconds later: the two-thread
+  // balls took the time of one thread, and more, on some core pairs. Looked at once a period; the
+  // workers' cores are set again only when the drawing thread has moved.
+  void KeepOffDrawingCore() {
+#if defined(__linux__)
+    const int cpu = sched_getcpu();
+    if (cpu < 0 || cpu == avoidedCpu || started == 0) return;
+    avoidedCpu = cpu;
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2) return;
+    CPU_CLR(cpu, &allowed);
+    for (int i = 0; i < started; ++i) pthread_setaffinity_np(handles[i], sizeof allowed, &allowed);
+#endif
   }
 
   // Worker w's band of every command written is done when this returns. Whatever the worker has
@@ -339,7 +375,7 @@ struct Recorder {
   std::size_t commands = 0;  // recorded since the last flush
   int bands = 1;             // bands of this flush period
   double share = 0.5;        // the drawing thread's share of a buffer's pixels, learnt flush by flush
-  std::chrono::steady_clock::time_point periodStart;
+  std::chrono::steady_clock::time_point periodStart, periodEnd;
   std::chrono::steady_clock::duration stalled{};  // waiting for room in the ring meanwhile
 
   Marks* Find(const SuperBuffer& buffer) {
@@ -440,9 +476,14 @@ bool Record(Command& c, const geo::Rect& to, const geo::Rect& from, const SuperB
   if (r.marks.empty()) {
     r.bands = reverseBands ? std::max(2, Bands()) : Bands();
     if (!reverseBands && !p.EnsureWorkers(r.bands - 1)) return false;
+    if (!reverseBands) p.KeepOffDrawingCore();
     p.activeWorkers.store(reverseBands ? 0 : r.bands - 1, std::memory_order_release);
     p.doneSeen = p.recorded;  // every worker caught up at the last flush
-    r.periodStart = std::chrono::steady_clock::now();
+    const auto now = std::chrono::steady_clock::now();
+    const auto gap = std::chrono::duration_cast<std::chrono::nanoseconds>(now - r.periodEnd);
+    p.spinFor.store(std::clamp<std::chrono::nanoseconds>(2 * gap, kLeastSpin, kMostSpin).count(),
+                    std::memory_order_relaxed);
+    r.periodStart = now;
     r.stalled = {};
   }
   {
@@ -642,6 +683,7 @@ void FlushDeferredDraws() {
       p.workers[w].done.store(p.recorded, std::memory_order_release);
     }
   for (const Marks& m : r.marks) KeepCut(r, m);
+  r.periodEnd = std::chrono::steady_clock::now();
   r.marks.clear();
   r.commands = 0;
 }
