@@ -288,6 +288,9 @@ struct Pipeline {
         const std::uint32_t end = c + std::min(p - c, kClaim);
         if (!w.claimed.compare_exchange_strong(c, end, std::memory_order_acq_rel)) break;  // taken from it
         const std::uint32_t taken = end - c;
+        // What comes next was just written on the drawing thread's core: asked for now, it moves
+        // over while this command is blended.
+        for (std::uint32_t n = c; n != end; ++n) __builtin_prefetch(&ring[n & (kRing - 1)], 0, 3);
         for (; c + 1 != end; ++c) {
           RunBand(ring[c & (kRing - 1)], slots, index + 1);
           w.done.store(c + 1, std::memory_order_release);
