@@ -56,6 +56,7 @@ constexpr auto kWorkerAbsent = std::chrono::milliseconds(1);
 // The most the drawing thread keeps of the pixels: what is left keeps showing whether a worker
 // runs again.
 constexpr double kMostShare = 0.98;
+constexpr int kMostSoloPeriods = 256;
 
 void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -248,6 +249,7 @@ struct Pipeline {
   alignas(64) std::uint32_t recorded = 0;
   std::uint32_t announced = 0;
   std::uint32_t doneSeen = 0;
+  std::chrono::steady_clock::duration waited{};  // in Settle, for commands a worker was running
 
   void Loop(int index) {
     using Clock = std::chrono::steady_clock;
@@ -347,7 +349,11 @@ struct Pipeline {
     if (publish) {
       while (c != recorded && !w.claimed.compare_exchange_weak(c, recorded, std::memory_order_acq_rel)) {
       }
-      while (w.done.load(std::memory_order_acquire) != c) Pause();  // what the worker still runs
+      if (w.done.load(std::memory_order_acquire) != c) {  // what the worker still runs
+        const auto since = std::chrono::steady_clock::now();
+        while (w.done.load(std::memory_order_acquire) != c) Pause();
+        waited += std::chrono::steady_clock::now() - since;
+      }
     } else {
       w.claimed.store(recorded, std::memory_order_relaxed);
     }
@@ -379,6 +385,9 @@ struct Recorder {
   int bands = 1;             // bands of this flush period
   double share = 0.5;        // the drawing thread's share of a buffer's pixels, learnt flush by flush
   std::chrono::steady_clock::time_point periodStart, periodEnd;
+  // Periods still to be drawn by the drawing thread alone, and how many the next lapse of a
+  // worker costs.
+  int soloPeriods = 0, backoff = 1;
   std::chrono::steady_clock::duration stalled{};  // waiting for room in the ring meanwhile
 
   Marks* Find(const SuperBuffer& buffer) {
@@ -478,6 +487,10 @@ bool Record(Command& c, const geo::Rect& to, const geo::Rect& from, const SuperB
   if (written.Empty()) return true;  // draws nothing
   if (r.marks.empty()) {
     r.bands = reverseBands ? std::max(2, Bands()) : Bands();
+    if (!reverseBands && r.soloPeriods > 0) {
+      --r.soloPeriods;
+      r.bands = 1;
+    }
     if (!reverseBands && !p.EnsureWorkers(r.bands - 1)) return false;
     if (!reverseBands) p.KeepOffDrawingCore();
     p.activeWorkers.store(reverseBands ? 0 : r.bands - 1, std::memory_order_release);
@@ -488,6 +501,7 @@ bool Record(Command& c, const geo::Rect& to, const geo::Rect& from, const SuperB
                     std::memory_order_relaxed);
     r.periodStart = now;
     r.stalled = {};
+    p.waited = {};
   }
   {
     Marks* s = source ? r.Find(*source) : nullptr;
@@ -677,6 +691,14 @@ void FlushDeferredDraws() {
       // (seen on this virtual machine: a core given a fraction of the time). The drawing thread
       // keeps more until the worker shows again on what it is left.
       r.share += (kMostShare - r.share) / 2;
+    }
+    // A worker that held up the flush (and the ring) for long with commands it had taken was put
+    // off its core in the middle of them; nothing can be done but wait for it to come back (7.5 ms
+    // at a time on core 12 of the shared machine). The next periods are drawn without workers,
+    // twice as many each time it happens again, up to kMostSoloPeriods.
+    if (p.waited > kWorkerAbsent && p.waited * 4 > std::chrono::steady_clock::now() - r.periodStart) {
+      r.soloPeriods = r.backoff;
+      r.backoff = std::min(r.backoff * 2, kMostSoloPeriods);
     }
   }
   // Workers without a band now count everything as done, ready for when they get one.
