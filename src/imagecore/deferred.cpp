@@ -30,16 +30,16 @@ namespace {
 // fixed from one flush to the next. The drawing thread carries out its own band (the top one) of
 // each operation at once, as it is asked for, and records the operation for the workers only when
 // it reaches their bands; each worker runs its band of the recorded operations in order while the
-// drawing thread goes on, so nobody waits for the end of the batch to start. A flush waits for the
-// workers to catch up, or, when a worker has not started on what is waiting (it sleeps, or woke
-// late), runs that worker's band itself rather than wait for the wake-up.
+// drawing thread goes on, so nobody waits for the end of the batch to start. A flush takes from
+// each worker what it has not taken yet and runs it itself, waiting only for the few commands the
+// worker is running.
 constexpr int kMaxBands = 4;
-// Operations a worker may lag behind; when it lags more, the drawing thread waits for room (or
-// catches the sleeping worker's band up itself). A power of two.
+// Operations a worker may lag behind; when it lags more, the drawing thread takes what the worker
+// has not taken and runs it. A power of two.
 constexpr std::uint32_t kRing = 1024;
-constexpr std::uint32_t kPublishEvery = 16;
-constexpr std::uint32_t kPrefetchAhead = 16;
-constexpr std::uint32_t kClaim = 8;  // commands a worker takes at once
+constexpr std::uint32_t kPublishEvery = 16;   // commands between two publications
+constexpr std::uint32_t kPrefetchAhead = 16;  // ring slots made writable ahead of the drawing thread
+constexpr std::uint32_t kClaim = 8;           // commands a worker takes at once
 // Side of the cells in which pending reads and writes are marked: coarse enough to mark cheaply,
 // fine enough that an image next to the one drawn on rarely looks touched.
 constexpr std::int64_t kCell = 16;
