@@ -599,6 +599,12 @@ void SetDrawingThreads(int threads) {
   SuperBufferLock lock;
   FlushDeferredDraws();
   threadsSet = threads <= 0 ? ThreadsFromEnvironment() : std::min(threads, 64);
+  // What was learnt of how to share the work starts again with the new count.
+  Recorder& r = TheRecorder();
+  r.cuts.clear();
+  r.share = 0.5;
+  r.soloPeriods = 0;
+  r.backoff = 1;
 }
 
 bool Deferring(const SuperBuffer& destination) {

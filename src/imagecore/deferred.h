@@ -21,7 +21,8 @@ struct SuperBuffer;
 // Threads that carry out deferred work, the calling one included: QV_THREADS when set (at least 1),
 // else 2 on a machine with two cores or more, else 1. One thread turns deferral off.
 int DrawingThreads();
-// Sets it for the rest of the run (0 goes back to the environment's choice); flushes first.
+// Sets it for the rest of the run (0 goes back to the environment's choice); flushes first and
+// forgets what was learnt of sharing the work (cuts, the drawing thread's share, lapses).
 void SetDrawingThreads(int threads);
 
 // True when draws on `destination` may be recorded now: a batch is open, more than one thread is
