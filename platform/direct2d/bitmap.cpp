@@ -129,7 +129,10 @@ HRESULT Map(Ref bitmapRef, D2D1_MAP_OPTIONS options, D2D1_MAPPED_RECT* mapped) {
   *mapped = {0, nullptr};
   Bitmap* bitmap = Lookup<Bitmap>(bitmapRef);
   if (!bitmap) return E_POINTER;
-  if (!(options & D2D1_MAP_OPTIONS_READ)) return E_INVALIDARG;
+  if (!(options & (D2D1_MAP_OPTIONS_READ | D2D1_MAP_OPTIONS_WRITE)) ||
+      (options & ~std::uint32_t(D2D1_MAP_OPTIONS_READ | D2D1_MAP_OPTIONS_WRITE)))
+    return E_INVALIDARG;
+  if (options & D2D1_MAP_OPTIONS_WRITE) bitmap->written = {0, 0, bitmap->width, bitmap->height};
   mapped->pitch = std::uint32_t(pixman_image_get_stride(bitmap->image.get()));
   mapped->bits = Row(*bitmap, 0);
   return S_OK;

@@ -144,11 +144,11 @@ struct D2D1_BITMAP_BRUSH_PROPERTIES {
   D2D1_BITMAP_INTERPOLATION_MODE interpolationMode;
 };
 
-// Read access to a bitmap's pixels (Map): rows of `pitch` bytes, top row first.
-enum D2D1_MAP_OPTIONS : std::uint32_t { D2D1_MAP_OPTIONS_READ = 1 };
+// Access to a bitmap's pixels (Map): rows of `pitch` bytes, top row first.
+enum D2D1_MAP_OPTIONS : std::uint32_t { D2D1_MAP_OPTIONS_READ = 1, D2D1_MAP_OPTIONS_WRITE = 2 };
 struct D2D1_MAPPED_RECT {
   std::uint32_t pitch;
-  const std::uint8_t* bits;
+  std::uint8_t* bits;
 };
 
 // Interface identifiers (our own values). QueryInterface tells object kinds apart with them:
@@ -250,8 +250,9 @@ HRESULT CopyFromRenderTarget(Ref bitmap, const D2D1_POINT_2U* destPoint, Ref tar
                              const D2D1_RECT_U* sourceRect);
 HRESULT CopyFromMemory(Ref bitmap, const D2D1_RECT_U* destRect, const void* source,
                        std::uint32_t pitch);
-// Read access to the bitmap's stored pixels (premultiplied B8G8R8A8 or A8); valid until Unmap
-// or the bitmap's release.
+// Access to the bitmap's stored pixels (premultiplied B8G8R8A8 or A8); valid until Unmap or the
+// bitmap's release. Options hold READ, WRITE or both; with WRITE the caller may change any pixel,
+// so every pixel counts as drawn from then on (copies and clears no longer skip any as zero).
 HRESULT Map(Ref bitmap, D2D1_MAP_OPTIONS options, D2D1_MAPPED_RECT* mapped);
 HRESULT Unmap(Ref bitmap);
 

@@ -145,4 +145,26 @@ std::uint32_t _D2D_ReadPixel(D2DRef target, std::int32_t x, std::int32_t y) {
   return result;
 }
 
+std::int32_t _D2D_PixelMemory(D2DRef target, std::uint8_t** top, std::int32_t* pitch, std::int32_t* width,
+                              std::int32_t* height) {
+  if (!top || !pitch || !width || !height) return 0;
+  d2d::Ref bitmap = 0;
+  if (d2d::FAILED(d2d::GetBitmap(target, &bitmap))) return 0;
+  std::int32_t result = 0;
+  d2d::D2D1_MAPPED_RECT mapped;
+  const d2d::D2D1_SIZE_U size = d2d::GetPixelSize(bitmap);
+  if (d2d::GetPixelFormat(bitmap).format == d2d::DXGI_FORMAT_B8G8R8A8_UNORM &&
+      d2d::SUCCEEDED(d2d::Map(bitmap, d2d::D2D1_MAP_OPTIONS(d2d::D2D1_MAP_OPTIONS_READ | d2d::D2D1_MAP_OPTIONS_WRITE),
+                              &mapped))) {
+    *top = mapped.bits;
+    *pitch = std::int32_t(mapped.pitch);
+    *width = std::int32_t(size.width);
+    *height = std::int32_t(size.height);
+    result = 1;
+    d2d::Unmap(bitmap);  // the stand-in's memory stays where it is while the bitmap lives
+  }
+  d2d::Release(bitmap);
+  return result;
+}
+
 }  // namespace qv

@@ -106,4 +106,11 @@ std::int32_t _D2D_ClearRect(D2DRef target, std::int32_t left, std::int32_t top, 
 // alpha highest; an A8 target gives alpha only); 0 outside the target or for a bad reference.
 std::uint32_t _D2D_ReadPixel(D2DRef target, std::int32_t x, std::int32_t y);
 
+// The pixel memory of a B8G8R8A8 bitmap render target, for drawing into it without the target:
+// `top` is the first byte of the top row, rows lie `pitch` bytes apart, and every pixel counts as
+// drawn from then on. It stays valid while the target lives. 1, or 0 for a bad reference or
+// another format (outputs then untouched).
+std::int32_t _D2D_PixelMemory(D2DRef target, std::uint8_t** top, std::int32_t* pitch, std::int32_t* width,
+                              std::int32_t* height);
+
 }  // namespace qv

@@ -1,10 +1,16 @@
 // The Direct2D backend: each SuperBuffer is a bitmap render target made from the DC render target
 // d2dTarget, drawn through the _D2D_ module. Blends and fills need an open drawing batch.
+//
+// Inside an outermost batch with more than one drawing thread, whole-pixel blends, copies, opaque
+// fills and clears are handed to the deferred drawing (deferred.h) over the surface's pixel memory,
+// as under GDI: the stand-in draws these with the same kernels, so the pixels are the ones its own
+// calls would leave. Everything that reads or replaces a surface otherwise flushes first.
 #include "d2dmodule/backend_state.h"  // StopD2DModule
 #include "d2dmodule/d2d.h"
 #include "direct2d/d2d1.h"  // the largest bitmap
 #include "direct2d/com.h"  // SetSerialisationCheck
 #include "imagecore/backend.h"
+#include "imagecore/deferred.h"
 #include "imagecore/imagecore.h"
 
 namespace qv {
@@ -16,6 +22,18 @@ float F(std::int64_t v) { return static_cast<float>(v); }
 
 // The module is started once per process; the DC target outlives re-initialisations.
 bool moduleStarted = false;
+
+// Gives the buffer its pixel view when deferred drawing may want it, the first time it does:
+// mapping the surface for writing counts all of it as drawn, which only costs a never-drawn part
+// being copied by a later Grow, so buffers drawn with one thread are left as they are. The view is
+// a cache beside the surface (the buffer is not otherwise changed), hence the cast.
+void WantView(const SuperBuffer& buffer) {
+  if (buffer.view.top || imageSubSystem.batchDepth <= 0 || DrawingThreads() < 2) return;
+  std::uint8_t* top = nullptr;
+  std::int32_t pitch = 0, width = 0, height = 0;
+  if (_D2D_PixelMemory(SurfaceTarget(buffer), &top, &pitch, &width, &height))
+    const_cast<SuperBuffer&>(buffer).view = pixels::RowsAt(top, pitch, width, height, false);
+}
 
 class Direct2DBackendImpl final : public Backend {
  public:
@@ -66,6 +84,7 @@ class Direct2DBackendImpl final : public Backend {
 
   bool Grow(SuperBuffer& buffer, std::int32_t side) const override {
     QV_REQUIRE_SUPERBUFFER_LOCK();
+    FlushDeferredDraws();
     const D2DRef parent = imageSubSystem.d2dTarget;
     const D2DRef grown = parent ? _D2D_CreateBufferTarget(parent, side, side) : 0;
     if (!grown) return false;
@@ -73,12 +92,15 @@ class Direct2DBackendImpl final : public Backend {
     const D2DRef old = SurfaceTarget(buffer);
     _D2D_CopyRect(old, 0, 0, float(buffer.width), float(buffer.height), grown, 0, 0);
     buffer.surface = grown;
+    buffer.view = {};  // the old surface's memory; the grown one is mapped when wanted
     _D2D_Release(old);
     return true;
   }
 
   void Destroy(SuperBuffer& buffer) const override {
     QV_REQUIRE_SUPERBUFFER_LOCK();
+    FlushDeferredDraws();
+    buffer.view = {};
     _D2D_Release(SurfaceTarget(buffer));
   }
 
@@ -88,12 +110,16 @@ class Direct2DBackendImpl final : public Backend {
   }
   void EndDraw(SuperBuffer& buffer) const override {
     QV_REQUIRE_SUPERBUFFER_LOCK();
+    FlushDeferredDraws();
     _D2D_EndDraw(SurfaceTarget(buffer));
   }
 
   void Copy(const SuperBuffer& source, const geo::Rect& from, const SuperBuffer& destination, std::int64_t x,
             std::int64_t y) const override {
     QV_REQUIRE_SUPERBUFFER_LOCK();
+    WantView(source);
+    WantView(destination);
+    if (DeferCopy(source, from, destination, x, y)) return;
     _D2D_CopyRect(SurfaceTarget(source), F(from.left), F(from.top), F(from.Width()), F(from.Height()),
                   SurfaceTarget(destination), F(x), F(y));
   }
@@ -101,6 +127,16 @@ class Direct2DBackendImpl final : public Backend {
   void Blend(const SuperBuffer& source, const geo::Rect& from, const SuperBuffer& destination, const geo::Rect& to,
              std::uint8_t alpha) const override {
     QV_REQUIRE_SUPERBUFFER_LOCK();
+    // A surface drawn into itself draws nothing under Direct2D; deferred, it would draw.
+    if (&source != &destination) {
+      WantView(source);
+      WantView(destination);
+      // An opacity of alpha / 255 comes back to alpha in the stand-in; 0 draws nothing.
+      if (alpha == 0) return;
+      if (DeferBlend(source, from, destination, to, alpha)) return;
+    } else {
+      FlushDeferredDraws();
+    }
     _D2D_DrawBitmapRect(SurfaceTarget(source), I(from.left), I(from.top), I(from.Width()), I(from.Height()),
                         SurfaceTarget(destination), I(to.left), I(to.top), I(to.Width()), I(to.Height()),
                         float(alpha) / 255.0f);
@@ -115,6 +151,7 @@ class Direct2DBackendImpl final : public Backend {
       Blend(source, from, destination, to, alpha);
       return;
     }
+    FlushDeferredDraws();
     const D2DRef brush = _D2D_CreateBitmapBrush(SurfaceTarget(source));
     if (!brush) return;
     _D2D_SetBrushOffset(brush, F(to.left - from.left), F(to.top - from.top));
@@ -129,16 +166,29 @@ class Direct2DBackendImpl final : public Backend {
   void Fill(const SuperBuffer& buffer, const geo::Rect& area, std::uint32_t colour) const override {
     QV_REQUIRE_SUPERBUFFER_LOCK();
     if (area.Empty()) return;
+    // Opaque: the colour stored as it is, which deferred drawing can do; translucent fills blend
+    // with the stand-in's own rounding, so they are drawn there, after what is pending.
+    if (colour >> 24 == 255) {
+      WantView(buffer);
+      const std::uint32_t pixel =
+          0xFF000000u | ((colour & 0xFFu) << 16) | (colour & 0xFF00u) | ((colour >> 16) & 0xFFu);
+      if (DeferSolid(buffer, area, pixel, 255)) return;
+    } else {
+      FlushDeferredDraws();
+    }
     _D2D_FillRect(SurfaceTarget(buffer), I(area.left), I(area.top), I(area.Width()), I(area.Height()), colour);
   }
 
   void Clear(const SuperBuffer& buffer, const geo::Rect& area) const override {
     QV_REQUIRE_SUPERBUFFER_LOCK();
+    WantView(buffer);
+    if (!area.Empty() && DeferSolid(buffer, area, 0, 255)) return;
     _D2D_ClearRect(SurfaceTarget(buffer), I(area.left), I(area.top), I(area.Width()), I(area.Height()));
   }
 
   std::uint32_t ReadPixel(const SuperBuffer& buffer, std::int32_t x, std::int32_t y) const override {
     QV_REQUIRE_SUPERBUFFER_LOCK();
+    FlushDeferredDraws();
     return _D2D_ReadPixel(SurfaceTarget(buffer), x, y);
   }
 
@@ -146,6 +196,7 @@ class Direct2DBackendImpl final : public Backend {
   // transparent black at 1:1 stay exactly as stored, alpha included.
   win::HBITMAP ReadBitmap(const SuperBuffer& buffer, const geo::Rect& area) const override {
     QV_REQUIRE_SUPERBUFFER_LOCK();
+    FlushDeferredDraws();
     const D2DRef target = imageSubSystem.d2dTarget;
     if (!target) return nullptr;
     const win::HDC memory = win::CreateCompatibleDC(nullptr);
@@ -167,6 +218,7 @@ class Direct2DBackendImpl final : public Backend {
 
   void Present(const SuperBuffer& buffer, const geo::Rect& area, win::HDC dc) const override {
     QV_REQUIRE_SUPERBUFFER_LOCK();
+    FlushDeferredDraws();
     const D2DRef target = imageSubSystem.d2dTarget;
     if (target && _D2D_BindDC(target, dc, 0, 0, I(area.Width()), I(area.Height()))) {
       _D2D_Present(SurfaceTarget(buffer), F(area.left), F(area.top), F(area.Width()), F(area.Height()), target, 0.0f,
@@ -178,6 +230,7 @@ class Direct2DBackendImpl final : public Backend {
   bool MakeMask(const SuperBuffer& buffer, const geo::Rect& area, MaskObject& out,
                 rt::ImageHandle (*)(win::HBITMAP)) const override {
     QV_REQUIRE_SUPERBUFFER_LOCK();
+    FlushDeferredDraws();
     const D2DRef parent = imageSubSystem.d2dTarget;
     if (!parent) return false;
     const int w = I(area.Width()), h = I(area.Height());
@@ -192,6 +245,7 @@ class Direct2DBackendImpl final : public Backend {
   // Without a temporary target the copy still counts as done; the area keeps its pixels.
   bool CopyIn(const SuperBuffer& buffer, const geo::Rect& area, win::HDC, win::HBITMAP bitmap) const override {
     QV_REQUIRE_SUPERBUFFER_LOCK();
+    FlushDeferredDraws();
     const D2DRef temporary = _D2D_TargetFromBitmap(imageSubSystem.d2dTarget, bitmap);
     if (temporary) {
       _D2D_CopyRect(temporary, 0, 0, F(area.Width()), F(area.Height()), SurfaceTarget(buffer), F(area.left),

@@ -1,5 +1,6 @@
 // _D2D_CopyRect: truncation, replacing copies, the same-target path and its scratch target.
 #include <cmath>
+#include <cstring>
 
 #include "backend_fixture.h"
 
@@ -103,3 +104,44 @@ TEST_F(D2DCopyRect, OverlappingSameTargetCopiesGiveThePixelsTheSourceHadBefore) 
 }
 
 }  // namespace
+
+// _D2D_PixelMemory: what is written through the memory is what reads, copies and clears of the
+// target see, even where the target was never drawn (those skip pixels still at their first
+// zero); targets without colour pixels give nothing.
+class D2DPixelMemory : public Backend {};
+
+TEST_F(D2DPixelMemory, WritesThroughItAreSeenByReadsCopiesAndClears) {
+  qv::D2DRef fresh = Buffer(8, 4), copy = Buffer(8, 4);
+  std::uint8_t* top = nullptr;
+  std::int32_t pitch = 0, width = 0, height = 0;
+  ASSERT_EQ(qv::_D2D_PixelMemory(fresh, &top, &pitch, &width, &height), 1);
+  EXPECT_EQ(width, 8);
+  EXPECT_EQ(height, 4);
+  ASSERT_GE(pitch, 8 * 4);
+  const std::uint32_t pixel = 0x80402010u;  // premultiplied BGRA word
+  std::memcpy(top + 2 * std::intptr_t(pitch) + 5 * 4, &pixel, 4);
+  EXPECT_EQ(Stored(fresh, 5, 2), pixel);
+  qv::_D2D_CopyRect(fresh, 0, 0, 8, 4, copy, 0, 0);
+  EXPECT_EQ(Stored(copy, 5, 2), pixel);
+  Paint(copy, [](std::uint32_t, std::uint32_t) { return 0xFF0000FFu; });
+  qv::_D2D_CopyRect(fresh, 4, 0, 4, 4, copy, 0, 0);  // zeros from the memory replace, too
+  EXPECT_EQ(Stored(copy, 0, 0), 0u);
+  EXPECT_EQ(Stored(copy, 1, 2), pixel);
+  qv::_D2D_ClearRect(fresh, 0, 0, 8, 4);
+  EXPECT_EQ(Stored(fresh, 5, 2), 0u);
+}
+
+TEST_F(D2DPixelMemory, TargetsWithoutColourPixelsGiveNothing) {
+  qv::D2DRef released = Buffer(4, 4);
+  qv::_D2D_Release(released);
+  owned.pop_back();
+  qv::D2DRef mask = qv::_D2D_CreateMaskTarget(d2dTarget, 4, 4);
+  owned.push_back(mask);
+  for (qv::D2DRef target : {qv::D2DRef{0}, released, mask, d2dTarget}) {
+    std::uint8_t* top = nullptr;
+    std::int32_t pitch = -1, width = -1, height = -1;
+    EXPECT_EQ(qv::_D2D_PixelMemory(target, &top, &pitch, &width, &height), 0) << target;
+    EXPECT_EQ(top, nullptr);
+    EXPECT_EQ(pitch, -1);
+  }
+}

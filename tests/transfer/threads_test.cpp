@@ -2,8 +2,9 @@
 // drawing on one. One seeded scene, played inside one outermost batch with one and with two
 // threads under each driver: copies, scaled and unscaled draws between images of one buffer and
 // of several, an image drawn into itself, fills of every alpha, clears, draws whose source was
-// just drawn on and draws onto what was just read, nested batches and pixel reads in the middle.
-// Every pixel of every image and every read in the middle must match.
+// just drawn on and draws onto what was just read, nested batches, pixel reads in the middle, and
+// images made in the middle. Every pixel of every image and every read in the middle must match.
+// A second, small scene grows a buffer while draws on it are pending.
 #include <random>
 #include <vector>
 
@@ -64,8 +65,17 @@ Outcome PlayScene(std::int32_t driver, int threads, Bands bands = Bands::kConcur
   const std::size_t sharedBefore = SharedFlushes();
   note();
   for (int step = 0; step < 400; ++step) {
-    BufferImage* source = images[std::size_t(pick(kImageCount))];
-    BufferImage* target = images[std::size_t(pick(3) == 0 ? kFar : pick(2) == 0 ? kBack : pick(kImageCount))];
+    if (step == 150 || step == 300) {  // made in the batch, drawn from and onto from then on
+      images.push_back(CreateBufferImage(step == 150 ? 300 : 90, step == 150 ? 200 : 70));
+      if (!images.back()) {
+        ADD_FAILURE() << "image not made in the batch";
+        return out;
+      }
+      test::PaintImage(images.back(), [step](int x, int y) { return Pattern(x, y, std::uint32_t(step)); });
+    }
+    const int count = int(images.size());
+    BufferImage* source = images[std::size_t(pick(count))];
+    BufferImage* target = images[std::size_t(pick(3) == 0 ? kFar : pick(2) == 0 ? kBack : pick(count))];
     const int sw = 1 + pick(source->width), sh = 1 + pick(source->height);
     const int sx = pick(source->width - sw + 1), sy = pick(source->height - sh + 1);
     const int dx = pick(target->width + 40) - 20, dy = pick(target->height + 40) - 20;
@@ -89,7 +99,7 @@ Outcome PlayScene(std::int32_t driver, int threads, Bands bands = Bands::kConcur
       }
       case 6:
         if (pick(4) == 0) {
-          ClearBufferImage(images[std::size_t(pick(kImageCount))]);
+          ClearBufferImage(images[std::size_t(pick(count))]);
         } else {  // into itself
           DrawBufferImageStretched(target, sx % target->width, sy % target->height, 20, 20, target, dx, dy, 30, 25, 180);
         }
@@ -139,12 +149,60 @@ TEST_P(DrawingThreadsTest, TwoThreadsLeaveTheSamePixelsAsOne) {
   const Outcome one = PlayScene(GetParam(), 1);
   const Outcome two = PlayScene(GetParam(), 2);
   ExpectSamePixels(one, two);
-  // One thread records nothing; under GDI two threads did defer and did share flushes (the
-  // comparison is not idle).
+  // One thread records nothing; under either driver two threads did defer and a worker did take
+  // part (the comparison is not idle).
   EXPECT_EQ(one.mostPending, 0u);
-  if (GetParam() == DriverGDI) {
-    EXPECT_GT(two.mostPending, 1u);
-    EXPECT_GT(two.sharedFlushes, 0u);
+  EXPECT_GT(two.mostPending, 1u);
+  EXPECT_GT(two.sharedFlushes, 0u);
+}
+
+// A fresh subsystem's first buffer holds two small images; draws between them are pending when an
+// image made in the batch grows that buffer (its surface, and under Direct2D its mapped memory,
+// replaced), and draws go on in the grown one.
+Outcome PlayGrowth(std::int32_t driver, int threads, Bands bands) {
+  Outcome out;
+  win::ResetReportedVersion();
+  EXPECT_EQ(StartImageSubSystem(driver), driver);
+  SetDrawingThreads(threads);
+  RunBandsInReverseForTests(bands == Bands::kReversed);
+  BufferImage* picture = CreateBufferImage(100, 90);
+  BufferImage* ball = CreateBufferImage(20, 20);
+  if (!picture || !ball) {
+    ADD_FAILURE() << "images not made";
+    return out;
+  }
+  test::PaintImage(picture, [](int x, int y) { return Pattern(x, y, 1); });
+  test::PaintImage(ball, [](int x, int y) { return Pattern(x, y, 2); });
+  const std::int32_t widthBefore = imageSubSystem.superBuffers.front().width;
+  BeginBufferDraw();
+  for (int i = 0; i < 12; ++i)
+    DrawBufferImageStretched(ball, 0, 0, -1, -1, picture, i * 8 - 4, i * 7, 30 + i, -1, 40 + i * 17);
+  FillBufferImageRect(picture, 10, 50, 60, 30, 0xFF3366CCu);
+  out.mostPending = PendingDeferredDraws();
+  BufferImage* grown = CreateBufferImage(300, 300);
+  if (!grown) {
+    ADD_FAILURE() << "image not made in the batch";
+    return out;
+  }
+  EXPECT_NE(imageSubSystem.superBuffers.front().width, widthBefore) << "the buffer did not grow";
+  DrawBufferImageStretched(picture, 0, 0, -1, -1, grown, -10, 5, 320, 280, 255);
+  DrawBufferImageStretched(ball, 0, 0, -1, -1, picture, 70, 60, -1, -1, 200);
+  DrawBufferImageStretched(grown, 100, 100, 100, 90, picture, 0, 0, -1, -1, 150);
+  EndBufferDraw();
+  for (BufferImage* image : {picture, ball, grown})
+    for (int y = 0; y < image->height; ++y)
+      for (int x = 0; x < image->width; ++x) out.pixels.push_back(GetBufferImagePixel(image, x, y));
+  RunBandsInReverseForTests(false);
+  SetDrawingThreads(0);
+  return out;
+}
+
+TEST_P(DrawingThreadsTest, ABufferGrownUnderPendingDrawsKeepsThePixels) {
+  const Outcome one = PlayGrowth(GetParam(), 1, Bands::kConcurrent);
+  for (Bands bands : {Bands::kConcurrent, Bands::kReversed}) {
+    const Outcome two = PlayGrowth(GetParam(), 2, bands);
+    EXPECT_GT(two.mostPending, 0u) << "nothing was pending when the buffer grew";
+    ExpectSamePixels(one, two);
   }
 }
 
