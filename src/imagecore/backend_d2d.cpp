@@ -12,6 +12,7 @@
 #include "imagecore/backend.h"
 #include "imagecore/deferred.h"
 #include "imagecore/imagecore.h"
+#include "pixels/over.h"
 
 namespace qv {
 
@@ -23,12 +24,12 @@ float F(std::int64_t v) { return static_cast<float>(v); }
 // The module is started once per process; the DC target outlives re-initialisations.
 bool moduleStarted = false;
 
-// Gives the buffer its pixel view when deferred drawing may want it, the first time it does:
-// mapping the surface for writing counts all of it as drawn, which only costs a never-drawn part
-// being copied by a later Grow, so buffers drawn with one thread are left as they are. The view is
-// a cache beside the surface (the buffer is not otherwise changed), hence the cast.
+// Gives the buffer its pixel view the first time it is drawn in a batch: deferred drawing works on
+// it, and with one thread unscaled blends run on it (see Blend). Mapping the surface for writing
+// counts all of it as drawn, which only costs a never-drawn part being copied by a later Grow. The
+// view is a cache beside the surface (the buffer is not otherwise changed), hence the cast.
 void WantView(const SuperBuffer& buffer) {
-  if (buffer.view.top || imageSubSystem.batchDepth <= 0 || DrawingThreads() < 2) return;
+  if (buffer.view.top || imageSubSystem.batchDepth <= 0) return;
   std::uint8_t* top = nullptr;
   std::int32_t pitch = 0, width = 0, height = 0;
   if (_D2D_PixelMemory(SurfaceTarget(buffer), &top, &pitch, &width, &height))
@@ -134,6 +135,17 @@ class Direct2DBackendImpl final : public Backend {
       // An opacity of alpha / 255 comes back to alpha in the stand-in; 0 draws nothing.
       if (alpha == 0) return;
       if (DeferBlend(source, from, destination, to, alpha)) return;
+      // Unscaled, between two surfaces, inside a batch (so both targets are drawing), the rectangles
+      // already inside both: the stand-in would blend these pixels with this kernel over this
+      // memory. Run it here, as the GDI backend does, without the module's and the stand-in's
+      // look-ups and conversions per draw.
+      if (imageSubSystem.batchDepth > 0 && source.view.top && destination.view.top &&
+          from.Width() == to.Width() && from.Height() == to.Height()) {
+        pixels::BlendRectOver(destination.view.Row(std::int32_t(to.top)) + to.left, destination.view.rowStep,
+                              source.view.Row(std::int32_t(from.top)) + from.left, source.view.rowStep,
+                              std::int32_t(to.Width()), std::int32_t(to.Height()), alpha);
+        return;
+      }
     } else {
       FlushDeferredDraws();
     }
