@@ -361,30 +361,26 @@ TEST_P(LoadMemoryTest, APictureThatGrowsABufferIsDecodedThereAndAFailedOneShrink
     EXPECT_TRUE(SnapshotBuffers() == before) << (whole == &png ? "png" : "jpeg");
   }
 
+  // A whole file lands in the one buffer, grown to 512, with every pixel as `expected` gives it.
+  auto expectInTheGrownBuffer = [](BufferImage* image, int32_t width, int32_t height, auto expected) {
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(imageSubSystem.superBuffers.size(), 1u);
+    EXPECT_EQ(imageSubSystem.superBuffers.front().width, 512);
+    const TestPicture stored = ReadImage(image);
+    ASSERT_EQ(stored.width, width);
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x) ASSERT_EQ(stored.At(x, y), expected(x, y)) << x << ", " << y;
+  };
   BufferImage* fromPng = FromMemory(png);
-  ASSERT_NE(fromPng, nullptr);
-  ASSERT_EQ(imageSubSystem.superBuffers.size(), 1u);
-  EXPECT_EQ(imageSubSystem.superBuffers.front().width, 512);
-  const TestPicture storedPng = ReadImage(fromPng);
-  ASSERT_EQ(storedPng.width, soft.width);
-  for (int32_t y = 0; y < soft.height; ++y)
-    for (int32_t x = 0; x < soft.width; ++x)
-      ASSERT_EQ(storedPng.At(x, y), Premultiplied(soft.At(x, y))) << x << ", " << y;
+  expectInTheGrownBuffer(fromPng, soft.width, soft.height, [&](int32_t x, int32_t y) { return Premultiplied(soft.At(x, y)); });
   FreeBufferImage(fromPng);
 
   // In a new subsystem, so that the JPEG grows the buffer too.
   ASSERT_EQ(StartImageSubSystem(GetParam()), GetParam());
   resident = FromMemory(EncodePng(first));
   ASSERT_NE(resident, nullptr);
-  BufferImage* fromJpeg = FromMemory(jpeg);
-  ASSERT_NE(fromJpeg, nullptr);
-  ASSERT_EQ(imageSubSystem.superBuffers.size(), 1u);
-  EXPECT_EQ(imageSubSystem.superBuffers.front().width, 512);
-  const TestPicture storedJpeg = ReadImage(fromJpeg);
-  ASSERT_EQ(storedJpeg.width, opaque.width);
-  for (int32_t y = 0; y < opaque.height; ++y)
-    for (int32_t x = 0; x < opaque.width; ++x)
-      ASSERT_EQ(storedJpeg.At(x, y), decodedJpeg.PixelRGBA(x, y)) << x << ", " << y;
+  expectInTheGrownBuffer(FromMemory(jpeg), opaque.width, opaque.height,
+                         [&](int32_t x, int32_t y) { return decodedJpeg.PixelRGBA(x, y); });
   const TestPicture kept = ReadImage(resident);
   for (int32_t y = 0; y < first.height; ++y)
     for (int32_t x = 0; x < first.width; ++x)
