@@ -31,8 +31,11 @@ pixman_format_code_t FormatOf(int32_t bpp) {
 // picture converted or loaded after another of its size then clears warm memory instead of
 // faulting in fresh pages one by one (a load and its SuperBuffer are two such bitmaps). Blocks up
 // to kKeptPagesUpTo are kept, at most kKeptBlocks of them, the oldest let go first: what is kept
-// stays small beside what a picture of that size costs anyway.
-constexpr uint64_t kKeptPagesUpTo = uint64_t{4} << 20;
+// stays small beside what a picture of that size costs anyway. The bound takes in a 1024 x 1024
+// surface with spread rows (4 MiB and a cache line a row), the size the first SuperBuffer grows
+// to for a picture of a window's size: without it such a load faulted in a fresh surface each
+// time (an 800 x 600 JPEG load: 1.13-1.15 -> 1.04-1.05 x libjpeg-turbo's own decode).
+constexpr uint64_t kKeptPagesUpTo = (uint64_t{4} << 20) + 1024 * 64;
 constexpr size_t kKeptBlocks = 2;
 
 struct KeptPages {
