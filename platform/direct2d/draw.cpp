@@ -10,7 +10,6 @@
 #include "direct2d/raster.h"
 #include "direct2d/targets.h"
 #include "pixels/blend.h"
-#include "pixels/over.h"
 
 namespace d2d {
 
@@ -70,47 +69,6 @@ bool WholePixelDraw(const RenderTarget& target, const Bitmap& bitmap, const D2D1
   *to = geo::Rect(std::int64_t(l), std::int64_t(t), std::int64_t(r), std::int64_t(b));
   *from = geo::Rect(std::int64_t(source.left), std::int64_t(source.top), std::int64_t(source.right),
                     std::int64_t(source.bottom));
-  return true;
-}
-
-bool IsIdentity(const D2D1_MATRIX_3X2_F& m) {
-  return m._11 == 1 && m._12 == 0 && m._21 == 0 && m._22 == 1 && m._31 == 0 && m._32 == 0;
-}
-
-// True when every float holds a whole number of pixels well inside any surface's coordinates.
-template <class... F>
-bool AllWholePixels(F... v) {
-  return ((std::fabs(v) < float(1 << 30) && float(std::int64_t(v)) == v) && ...);
-}
-
-// The draw an atlas makes many times a frame: no transform on a bitmap target, the same whole-pixel
-// size on both sides, the source inside the bitmap. The same clip and kernel as the general
-// whole-pixel path, without its double arithmetic and sampler set-up (and with every value in a
-// register: rectangles built through memory cost a stalled load per draw). False (nothing drawn)
-// for any other draw.
-bool DrawUnscaledOnBitmapTarget(RenderTarget& target, Bitmap& bitmap, const D2D1_RECT_F& destination,
-                                const D2D1_RECT_F& source, std::uint8_t alpha) {
-  if (target.type != TargetType::Bitmap || !IsIdentity(target.transform) ||
-      target.format.format != DXGI_FORMAT_B8G8R8A8_UNORM || bitmap.format.format != DXGI_FORMAT_B8G8R8A8_UNORM)
-    return false;
-  if (!AllWholePixels(destination.left, destination.top, destination.right, destination.bottom, source.left,
-                      source.top, source.right, source.bottom))
-    return false;
-  const auto x0 = std::int64_t(destination.left), y0 = std::int64_t(destination.top);
-  const auto w = std::int64_t(destination.right) - x0, h = std::int64_t(destination.bottom) - y0;
-  const auto sx = std::int64_t(source.left), sy = std::int64_t(source.top);
-  if (w <= 0 || h <= 0 || std::int64_t(source.right) - sx != w || std::int64_t(source.bottom) - sy != h ||
-      sx < 0 || sy < 0 || sx + w > bitmap.width || sy + h > bitmap.height)
-    return false;
-  const pixels::Surface out = SurfaceOf(target.image);
-  const std::int64_t left = std::max<std::int64_t>(x0, 0), top = std::max<std::int64_t>(y0, 0);
-  const std::int64_t right = std::min<std::int64_t>(x0 + w, out.width), bottom = std::min<std::int64_t>(y0 + h, out.height);
-  if (right <= left || bottom <= top || alpha == 0) return true;
-  const pixels::Surface in = SurfaceOf(bitmap.image.get());
-  pixels::BlendRectOver(out.Row(std::int32_t(top)) + left, out.rowStep,
-                        in.Row(std::int32_t(sy + (top - y0))) + sx + (left - x0), in.rowStep,
-                        std::int32_t(right - left), std::int32_t(bottom - top), alpha);
-  MarkWritten(target, geo::Rect(left, top, right, bottom));
   return true;
 }
 
@@ -265,7 +223,6 @@ void DrawBitmap(Ref ref, Ref bitmapRef, const D2D1_RECT_F* destinationRect, floa
   // them whole, which waits for those stores to reach the cache.
   const D2D1_RECT_F& source = sourceRect ? *sourceRect : whole;
   const D2D1_RECT_F& destination = destinationRect ? *destinationRect : whole;
-  if (DrawUnscaledOnBitmapTarget(*target, *bitmap, destination, source, alpha)) return;
   if (DrawOverPendingClear(*target, *bitmap, destination, source, alpha)) return;
   SettlePendingContent(*target);
   if (alpha == 0 || DrawWholePixels(*target, *bitmap, destination, source, alpha, mode)) return;

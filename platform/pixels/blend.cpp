@@ -54,9 +54,7 @@ bool BlendNearest(const Surface& dst, const geo::Rect& box, const Surface& src,
   }
 
   if (sw == boxWidth && sh == boxHeight) {
-    BlendRectOver(dst.Row(std::int32_t(y0)) + x0, dst.rowStep,
-                  source.Row(sy + std::int32_t(y0 - box.top)) + sx + (x0 - box.left), source.rowStep,
-                  count, std::int32_t(y1 - y0), alpha);
+    BlendPixels(dst, x0, y0, source, sx + (x0 - box.left), sy + (y0 - box.top), count, y1 - y0, alpha);
     return true;
   }
   const bool sameColumns = sw == boxWidth;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "geometry/rect.h"
+#include "pixels/over.h"
 #include "pixels/surface.h"
 
 namespace pixels {
@@ -17,6 +18,14 @@ namespace pixels {
 // read first).
 bool BlendNearest(const Surface& dst, const geo::Rect& box, const Surface& src,
                   const geo::Rect& source, std::uint8_t alpha);
+
+// Blends a w x h block from (sx, sy) of `src` over (dx, dy) of `dst` at `alpha` (the kernel of
+// over.h); both blocks must lie inside their surfaces and must not share memory.
+inline void BlendPixels(const Surface& dst, std::int64_t dx, std::int64_t dy, const Surface& src, std::int64_t sx,
+                        std::int64_t sy, std::int64_t w, std::int64_t h, std::uint8_t alpha) {
+  BlendRectOver(dst.Row(std::int32_t(dy)) + dx, dst.rowStep, src.Row(std::int32_t(sy)) + sx, src.rowStep,
+                std::int32_t(w), std::int32_t(h), alpha);
+}
 
 // Copies a w x h block from (sx, sy) of `src` to (dx, dy) of `dst`; both blocks must lie inside
 // their surfaces (the caller clips). Overlapping blocks of one surface are moved safely.

@@ -12,7 +12,7 @@
 #include "imagecore/backend.h"
 #include "imagecore/deferred.h"
 #include "imagecore/imagecore.h"
-#include "pixels/over.h"
+#include "pixels/blend.h"
 
 namespace qv {
 
@@ -141,9 +141,8 @@ class Direct2DBackendImpl final : public Backend {
       // look-ups and conversions per draw.
       if (imageSubSystem.batchDepth > 0 && source.view.top && destination.view.top &&
           from.Width() == to.Width() && from.Height() == to.Height()) {
-        pixels::BlendRectOver(destination.view.Row(std::int32_t(to.top)) + to.left, destination.view.rowStep,
-                              source.view.Row(std::int32_t(from.top)) + from.left, source.view.rowStep,
-                              std::int32_t(to.Width()), std::int32_t(to.Height()), alpha);
+        pixels::BlendPixels(destination.view, to.left, to.top, source.view, from.left, from.top, to.Width(),
+                            to.Height(), alpha);
         return;
       }
     } else {

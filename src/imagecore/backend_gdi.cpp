@@ -10,7 +10,6 @@
 #include "imagecore/imagecore.h"
 #include "pixels/blend.h"
 #include "pixels/fill.h"
-#include "pixels/over.h"
 #include "pixels/surface.h"
 #include "runtime/draw.h"
 
@@ -193,9 +192,8 @@ class GdiBackendImpl final : public Backend {
       // itself overlaps), both already inside their buffers: the kernel itself.
       if (from.Width() == to.Width() && from.Height() == to.Height() &&
           (&source != &destination || from.Intersect(to).Empty())) {
-        pixels::BlendRectOver(destination.view.Row(std::int32_t(to.top)) + to.left, destination.view.rowStep,
-                              source.view.Row(std::int32_t(from.top)) + from.left, source.view.rowStep,
-                              std::int32_t(to.Width()), std::int32_t(to.Height()), alpha);
+        pixels::BlendPixels(destination.view, to.left, to.top, source.view, from.left, from.top, to.Width(),
+                            to.Height(), alpha);
         return;
       }
       pixels::BlendNearest(destination.view, to, source.view, from, alpha);

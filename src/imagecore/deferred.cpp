@@ -20,7 +20,6 @@
 #include "imagecore/imagecore.h"
 #include "pixels/blend.h"
 #include "pixels/fill.h"
-#include "pixels/over.h"
 
 namespace qv {
 
@@ -181,9 +180,8 @@ void Run(const Command& c, const Slot* slots, std::int64_t bandTop, std::int64_t
       const pixels::Surface& src = slots[c.src].view;
       if (c.unscaledInside) {
         // What BlendNearest comes to for an unscaled box inside its buffer, apart from its source.
-        pixels::BlendRectOver(dst.Row(std::int32_t(top)) + to.left, dst.rowStep,
-                              src.Row(std::int32_t(from.top + (top - to.top))) + from.left, src.rowStep,
-                              std::int32_t(to.Width()), std::int32_t(bottom - top), c.alpha);
+        pixels::BlendPixels(dst, to.left, top, src, from.left, from.top + (top - to.top), to.Width(), bottom - top,
+                            c.alpha);
         break;
       }
       const pixels::Surface band{dst.RowBytes(std::int32_t(bandTop)), dst.rowStep, dst.width,
