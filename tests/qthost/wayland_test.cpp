@@ -6,7 +6,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <QWindow>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -51,6 +54,20 @@ bool PluginInstalled() {
   for (const char* dir : {"/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms", "/usr/lib/qt6/plugins/platforms"})
     if (fs::exists(fs::path(dir) / "libqwayland-generic.so")) return true;
   return false;
+}
+
+// Whether a compositor listens at `path`. Its socket file appears at bind, before it listens,
+// and a client that connects in between is refused.
+bool Accepts(const fs::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.native().size() >= sizeof(address.sun_path)) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.native().size());
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  close(fd);
+  return connected;
 }
 
 // Waits for the child, killing it after `limit`; its exit code, -1 when it had to be killed, -2
@@ -123,7 +140,7 @@ TEST(QtHostWayland, TheDemoOpensItsWindowsUnderAHeadlessCompositorAndEndsCleanly
     _exit(127);
   }
   ASSERT_GT(compositor, 0);
-  const bool up = qv::testing::WaitUntil([&] { return fs::exists(runtimeDir / socket); }, 10000);
+  const bool up = qv::testing::WaitUntil([&] { return Accepts(runtimeDir / socket); }, 10000);
 
   int code = -3;
   if (up) {

@@ -68,10 +68,25 @@ class QtHost : public QObject, public WindowHost {
   QPoint lastCursor_;
 };
 
+// Qt 6.4's Wayland client can deadlock while the application is destroyed: the display's
+// destructor waits for its reader thread, which sits in wl_display_read_events for a read the GUI
+// thread prepared and will not finish. It struck about one run in sixty on a loaded machine,
+// after the program had ended and every window had gone, and left the process hanging. Under
+// Wayland the application is therefore kept until the process ends; the compositor sees the
+// connection close then. Every other platform's application is destroyed as usual.
+QApplication* keptApplication = nullptr;  // reachable, so leak checkers do not count it
+
+void KeepOrDestroy(std::unique_ptr<QApplication> app) {
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    keptApplication = app.release();
+    return;
+  }
+  app.reset();
+}
+
 bool RunAsDisplayHost(int argc, char** argv, ProgramMain programMain, int* exitCode) {
-  const int code = RunUnderQtHost(argc, argv, programMain);
-  if (code == -1 && QCoreApplication::instance()) return false;
-  *exitCode = code;
+  if (QCoreApplication::instance() || !programMain) return false;
+  *exitCode = RunUnderQtHost(argc, argv, programMain);
   return true;
 }
 
@@ -83,7 +98,8 @@ int RunUnderQtHost(int argc, char** argv, ProgramMain programMain) {
   if (QCoreApplication::instance() || !programMain) return -1;
   static int qtArgc;  // Qt keeps a reference to it for the application's life
   qtArgc = argc;
-  QApplication app(qtArgc, argv);
+  auto owned = std::make_unique<QApplication>(qtArgc, argv);
+  QApplication& app = *owned;
   QApplication::setQuitOnLastWindowClosed(false);  // the program ends, not its windows
   qthost::ApplyHostLook();
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -103,6 +119,7 @@ int RunUnderQtHost(int argc, char** argv, ProgramMain programMain) {
     program.join();
     SetWindowHost(nullptr);  // no more calls into the host before it goes
   }
+  KeepOrDestroy(std::move(owned));
   return code;
 }
 

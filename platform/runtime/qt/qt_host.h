@@ -15,7 +15,8 @@ void UseQtHost();
 // Runs `programMain` on a thread of its own while Qt's event loop runs on the calling thread (the
 // process main thread), whatever the environment says (QT_QPA_PLATFORM picks Qt's platform; tests
 // use "offscreen"). Returns the program's exit code once it has returned, or -1 when a Qt
-// application exists already.
+// application exists already. Under Wayland the application stays until the process ends (see
+// KeepOrDestroy), so there a second call returns -1.
 int RunUnderQtHost(int argc, char** argv, ProgramMain programMain);
 
 }  // namespace rt
