@@ -70,7 +70,7 @@ class QtHost : public QObject, public WindowHost {
 
 // Qt 6.4's Wayland client can deadlock while the application is destroyed: the display's
 // destructor waits for its reader thread, which sits in wl_display_read_events for a read the GUI
-// thread prepared and will not finish. It struck about one run in sixty on a loaded machine,
+// thread prepared and will not finish. It struck about one run in eighty on a loaded machine,
 // after the program had ended and every window had gone, and left the process hanging. Under
 // Wayland the application is therefore kept until the process ends; the compositor sees the
 // connection close then. Every other platform's application is destroyed as usual.
