@@ -454,7 +454,7 @@ void BlendRowOver(std::uint32_t* dst, const std::uint32_t* src, std::int32_t cou
                   std::uint8_t alpha) {
   ChooseFromEnvironment();
   if (count <= 0) return;
-  HWY_DYNAMIC_DISPATCH(BlendRectKernel)(dst, 0, src, 0, count, 1, alpha);
+  ChosenBlendKernel()(dst, 0, src, 0, count, 1, alpha);
 }
 
 void BlendRectOver(std::uint32_t* dst, std::intptr_t dstStep, const std::uint32_t* src,

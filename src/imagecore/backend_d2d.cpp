@@ -13,6 +13,7 @@
 #include "imagecore/deferred.h"
 #include "imagecore/imagecore.h"
 #include "pixels/blend.h"
+#include "pixels/fill.h"
 
 namespace qv {
 
@@ -181,9 +182,7 @@ class Direct2DBackendImpl final : public Backend {
     // with the stand-in's own rounding, so they are drawn there, after what is pending.
     if (colour >> 24 == 255) {
       WantView(buffer);
-      const std::uint32_t pixel =
-          0xFF000000u | ((colour & 0xFFu) << 16) | (colour & 0xFF00u) | ((colour >> 16) & 0xFFu);
-      if (DeferSolid(buffer, area, pixel, 255)) return;
+      if (DeferSolid(buffer, area, pixels::OpaquePixelOfColour(colour), 255)) return;
     } else {
       FlushDeferredDraws();
     }

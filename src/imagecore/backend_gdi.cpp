@@ -218,7 +218,7 @@ class GdiBackendImpl final : public Backend {
     if (alpha == 0 || area.Empty()) return;
     // Opaque: the colour as a stored pixel; translucent: an opaque block of it blended over, as
     // below, needing the fetched blend like every GDI blend.
-    const std::uint32_t pixel = 0xFF000000u | ((colour & 0xFFu) << 16) | (colour & 0xFF00u) | ((colour >> 16) & 0xFFu);
+    const std::uint32_t pixel = pixels::OpaquePixelOfColour(colour);
     if ((alpha == 255 || imageSubSystem.gdiAlphaBlend) && DeferSolid(buffer, area, pixel, std::uint8_t(alpha))) return;
     const int w = I(area.Width()), h = I(area.Height());
     if (alpha == 255) {

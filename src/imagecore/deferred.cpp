@@ -514,19 +514,18 @@ bool Record(Command& c, const geo::Rect& to, const geo::Rect& from, const SuperB
     FlushDeferredDraws();  // every slot taken: a new period
     return Record(c, to, from, source, destination);
   }
+  // Both are listed now: the pointers hold to the end of this call.
   Marks& d = *r.Find(destination);
+  Marks* s = source ? r.Find(*source) : nullptr;
   const Slot& cut = p.slots[d.slot];
   d.Count(written);
   c.dst = std::uint8_t(d.slot);
+  if (s) c.src = std::uint8_t(s->slot);
   const geo::Rect others = written.Intersect(geo::Rect(written.left, cut.edges[1], written.right, cut.edges[cut.bands]));
   if (!others.Empty()) {
-    if (source) {
-      Marks& s = *r.Find(*source);
-      c.src = std::uint8_t(s.slot);
-      if (from != s.lastRead) {
-        s.Mark(from, s.read, s.readBox);
-        s.lastRead = from;
-      }
+    if (s && from != s->lastRead) {
+      s->Mark(from, s->read, s->readBox);
+      s->lastRead = from;
     }
     d.Mark(others, d.written, d.writtenBox);
     // Room in the ring: every worker at most kRing - 1 behind.
@@ -553,8 +552,6 @@ bool Record(Command& c, const geo::Rect& to, const geo::Rect& from, const SuperB
     ++p.recorded;
     if (!reverseBands) p.Publish(r.commands == 0);
     ++r.commands;
-  } else if (source) {
-    c.src = std::uint8_t(r.Find(*source)->slot);
   }
   Run(c, p.slots, 0, cut.edges[1]);
   return true;

@@ -116,8 +116,8 @@ struct InPlaceImage {
 // A new image where no pixels were before: in a SuperBuffer made for it or in the part that a
 // buffer grows by to take it, when that is where CreateBufferImage puts it anyway (no buffer has
 // room for it as it stands). False otherwise, under a driver whose buffers are not memory
-// (BufferImageMemory), or when it cannot be made. The caller holds SuperBufferLock until the
-// image is kept or discarded.
+// (BufferImageMemory), or when it cannot be made; `out` is then empty. The caller holds
+// SuperBufferLock until the image is kept or discarded.
 bool CreateBufferImageInPlace(std::int32_t width, std::int32_t height, InPlaceImage& out);
 // Frees the image and puts the SuperBuffers back as they were before it was placed: the buffer
 // made for it goes, the buffer grown for it goes back to its old size, tree and pixels. 1 when

@@ -108,38 +108,26 @@ bool CreateBufferImageInPlace(std::int32_t width, std::int32_t height, InPlaceIm
   if (!ImageSubSystemRunning() || SomeBufferHasRoom(width, height)) return false;
   // Without room anywhere the allocator either grows the first buffer that may grow to take the
   // image, or makes a new one: both are undone from what they are now.
-  struct Before {
-    SuperBuffer* buffer;
-    std::int32_t width, height;
-    BufferNode* root;
-    std::size_t nodes;
-    float usedArea, percentUsed;
-  };
-  std::vector<Before> before;
+  std::vector<InPlaceImage> before;
   before.reserve(imageSubSystem.superBuffers.size());
   for (SuperBuffer& b : imageSubSystem.superBuffers)
-    before.push_back({&b, b.width, b.height, b.root, b.nodes.size(), b.usedArea, b.percentUsed});
+    before.push_back({nullptr, &b, true, b.width, b.height, b.root, b.nodes.size(), b.usedArea, b.percentUsed});
   BufferImage* image = CreateBufferImage(width, height);
   if (!image) return false;
   SuperBuffer* buffer = image->node->buffer;
-  out.image = image;
-  out.buffer = buffer;
-  for (const Before& b : before) {
-    if (b.buffer != buffer) continue;
-    if (b.width == buffer->width && b.height == buffer->height) {
-      // Placed among other pixels after all; the caller loads the usual way.
-      ReleaseImage(image);
-      out = InPlaceImage{};
-      return false;
-    }
-    out.grown = true;
-    out.width = b.width;
-    out.height = b.height;
-    out.root = b.root;
-    out.nodes = b.nodes;
-    out.usedArea = b.usedArea;
-    out.percentUsed = b.percentUsed;
+  const auto grown =
+      std::find_if(before.begin(), before.end(), [buffer](const InPlaceImage& b) { return b.buffer == buffer; });
+  if (grown == before.end()) {
+    out = {image, buffer};  // in a buffer made for it
+    return true;
   }
+  if (grown->width == buffer->width && grown->height == buffer->height) {
+    // Placed among other pixels after all; the caller loads the usual way.
+    ReleaseImage(image);
+    return false;
+  }
+  out = *grown;
+  out.image = image;
   return true;
 } catch (...) {
   // Only the list of what the buffers were can fail to be made, before anything is placed.

@@ -156,7 +156,7 @@ class ImageSink final : public rt::PictureSink {
       // row, the debug UI's dump reads every buffer under this lock, and nothing else may be
       // placed in the buffer while a failed decode could still take it back.
       hold_.emplace();
-      if (!CreateBufferImageInPlace(width, height, placed_)) placed_ = {};
+      CreateBufferImageInPlace(width, height, placed_);
     } catch (...) {
       placed_ = {};
     }
